@@ -1,0 +1,203 @@
+#include "main/drop_files.h"
+
+#include <string>
+#include <vector>
+
+#include "main/door_state.h"
+#include "main/number_text.h"
+#include "main/startup_failure.h"
+#include "pc/dos_files.h"
+
+namespace wirefox {
+
+namespace {
+
+bool Contains(std::string_view path, std::string_view part) {
+  return path.find(part) != std::string_view::npos;
+}
+
+const char* KindName(std::int16_t kind) {
+  switch (kind) {
+    case kDropDorinfo: return "DORINFO";
+    case kDropDoorSys: return "DOOR.SYS";
+    case kDropInfoBbs: return "INFO.BBS";
+    case kDropCallinfo: return "CALLINFO.BBS";
+    case kDropSfDat: return "SF*.DAT";
+    case kDropChainTxt: return "CHAIN.TXT";
+    case kDropPcboard: return "PCBOARD.SYS";
+    default: return "unknown";
+  }
+}
+
+// Lines 1 .. last of a text drop file, as lines[1] .. lines[last].
+std::vector<std::string> ReadLines(pc::InputFile& file, std::int16_t kind,
+                                   const std::string& shownName) {
+  const int last = DropFileLastLine(kind);
+  std::vector<std::string> lines(1);
+  std::string line;
+  while (static_cast<int>(lines.size()) <= last) {
+    if (!file.ReadLine(line)) {
+      throw StartupFailure(shownName, std::string("Input past end of file: a ") + KindName(kind) +
+                                          " drop file needs " + std::to_string(last) +
+                                          " lines, this one ends after line " +
+                                          std::to_string(lines.size() - 1));
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string LastCharacter(const std::string& text) {
+  return text.empty() ? std::string() : text.substr(text.size() - 1);
+}
+
+std::string RightTrimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string FlagOne(bool set) { return set ? "1" : ""; }
+
+void ReadPcboard(pc::InputFile& file, const std::string& shownName) {
+  constexpr std::size_t kBytes = 127;
+  std::string bytes(kBytes, '\0');
+  std::size_t got = 0;
+  while (got < kBytes) {
+    const std::size_t n = file.Read(bytes.data() + got, kBytes - got);
+    if (n == 0) break;
+    got += n;
+  }
+  if (got < kBytes) {
+    throw StartupFailure(shownName, "Input past end of file: a PCBOARD.SYS drop file needs " +
+                                        std::to_string(kBytes) + " bytes, this one has " +
+                                        std::to_string(got));
+  }
+  // Positions below count from 1, as the file's layout is documented.
+  auto at = [&bytes](std::size_t position) { return bytes[position - 1]; };
+  auto range = [&bytes](std::size_t first, std::size_t last) {
+    return bytes.substr(first - 1, last - first + 1);
+  };
+  CallerInfo.GraphicsText = FlagOne(at(12) == 'Y');
+  CallerInfo.CallerSpeed = RightTrimmed(range(19, 23));
+  CallerInfo.CallerName = RightTrimmed(range(85, 109));
+  const auto low = static_cast<unsigned char>(at(110));
+  const auto high = static_cast<unsigned char>(at(111));
+  const auto minutes = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+  CallerInfo.MinutesText = std::to_string(minutes);
+  CallerInfo.ComPortText = std::string(1, at(126));
+}
+
+}  // namespace
+
+std::int16_t DropKindForPath(std::string_view path) {
+  std::int16_t kind = kDropUnknown;
+  if (Contains(path, "DORINFO")) kind = kDropDorinfo;
+  if (Contains(path, "DOOR.SYS")) kind = kDropDoorSys;
+  if (path.size() >= 8 && path.substr(path.size() - 8) == "INFO.BBS") kind = kDropInfoBbs;
+  if (Contains(path, "CALLINF")) kind = kDropCallinfo;
+  if (Contains(path, "SF") && Contains(path, ".DAT")) kind = kDropSfDat;
+  if (Contains(path, "CHAIN.TXT")) kind = kDropChainTxt;
+  if (Contains(path, "PCBOARD")) kind = kDropPcboard;
+  return kind;
+}
+
+int DropFileLastLine(std::int16_t kind) {
+  switch (kind) {
+    case kDropDorinfo: return 12;
+    case kDropDoorSys: return 20;
+    case kDropInfoBbs: return 9;
+    case kDropCallinfo: return 29;
+    case kDropSfDat: return 11;
+    case kDropChainTxt: return 32;
+    case kDropPcboard: return 127;
+    default: return 0;
+  }
+}
+
+void ReadDropFile(pc::InputFile& file, std::int16_t kind, const std::string& shownName) {
+  if (kind == kDropPcboard) {
+    ReadPcboard(file, shownName);
+    return;
+  }
+  const std::vector<std::string> line = ReadLines(file, kind, shownName);
+  CallerInfoRecord& c = CallerInfo;
+  switch (kind) {
+    case kDropDorinfo:
+      c.ComPortText = LastCharacter(line[4]);  // "COM1" gives "1"
+      c.CallerSpeed = line[5];                 // "2400 BAUD,N,8,1"
+      c.CallerName = line[7] + " " + line[8];
+      c.GraphicsText = line[10];
+      c.MinutesText = line[12];
+      break;
+    case kDropDoorSys:
+      c.ComPortText = line[1].size() >= 4 ? line[1].substr(3, 1) : "";  // "COM1:" gives "1"
+      c.CallerSpeed = line[2] + " Baud";
+      c.CallerName = line[10];
+      c.MinutesText = line[19];
+      c.GraphicsText = FlagOne(line[20] == "GR" || line[20] == "RIP");
+      break;
+    case kDropInfoBbs:
+      c.CallerName = line[1];
+      c.CallerSpeed = line[2];
+      c.ComPortText = line[3];
+      if (line[5] == "TRUE") c.ComPortText = "0";  // a local logon
+      c.MinutesText = line[7];
+      c.GraphicsText = FlagOne(line[8] == "TRUE");
+      break;
+    case kDropCallinfo: {
+      c.CallerName = line[1];
+      const std::optional<std::int16_t> code = TextToInt16(line[2]);
+      if (!code) {
+        throw StartupFailure(shownName, "line 2: Overflow: the speed code \"" +
+                                            Printable(line[2]) +
+                                            "\" does not fit in a 16-bit number");
+      }
+      switch (*code) {
+        case 1: c.CallerSpeed = "300 Baud"; break;
+        case 2: c.CallerSpeed = "1200 Baud"; break;
+        case 3: c.CallerSpeed = "9600 Baud"; break;
+        case 4: c.CallerSpeed = "2400 Baud"; break;
+        default: c.CallerSpeed = std::to_string(*code); break;
+      }
+      c.MinutesText = line[5];
+      c.GraphicsText = line[6] == "MONO" ? "" : "1";
+      c.ComPortText = line[28] == "LOCAL" ? "0" : LastCharacter(line[29]);
+      break;
+    }
+    case kDropSfDat:
+      c.CallerName = line[2];
+      c.CallerSpeed = line[5] + " Baud";
+      c.ComPortText = line[6];
+      c.MinutesText = line[7];
+      c.GraphicsText = FlagOne(line[10] == "TRUE");
+      break;
+    case kDropChainTxt: {
+      c.CallerName = line[3];
+      c.GraphicsText = line[14];
+      const std::optional<std::int32_t> seconds = TextToInt32(line[16]);
+      if (!seconds) {
+        throw StartupFailure(shownName, "line 16: Overflow: the seconds left \"" +
+                                            Printable(line[16]) +
+                                            "\" do not fit in a 32-bit number");
+      }
+      c.MinutesText = SignedNumberText(*seconds / 60);
+      c.CallerSpeed = line[20];
+      c.ComPortText = line[21];
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SetLocalCallerData() {
+  CallerInfo.CallerName = "SysOp";
+  CallerInfo.CallerLocation = "Nowhere";
+  CallerInfo.CallerSpeed = "0 BAUD,N,8,1";
+  CallerInfo.ComPortText = "0";
+  CallerInfo.GraphicsText = "2";
+  CallerInfo.MinutesText = "180";
+  CallerInfo.DropKind = kDropLocal;
+}
+
+}  // namespace wirefox

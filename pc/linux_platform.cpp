@@ -1,0 +1,195 @@
+#include "pc/linux_platform.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "pc/clock.h"
+
+namespace wirefox::pc {
+
+void LocalTimeNow(std::int64_t& nanosSinceMidnight, CalendarDate& date) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  const std::time_t seconds = now.tv_sec;
+  ::localtime_r(&seconds, &local);
+  // The wall-clock time of day, as DOS keeps it: a day that changes to or from summer time is
+  // simply an hour shorter or longer at its end.
+  const std::int64_t secondOfDay = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  nanosSinceMidnight = secondOfDay * 1'000'000'000 + now.tv_nsec;
+  date = CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+std::uint32_t LinuxPlatform::Ticks() {
+  std::int64_t nanos = 0;
+  CalendarDate date;
+  LocalTimeNow(nanos, date);
+  return TicksAtNanos(nanos);
+}
+
+CalendarDate LinuxPlatform::Today() {
+  std::int64_t nanos = 0;
+  CalendarDate date;
+  LocalTimeNow(nanos, date);
+  return date;
+}
+
+void LinuxPlatform::Wait() {
+  std::int64_t nanos = 0;
+  CalendarDate date;
+  LocalTimeNow(nanos, date);
+  const std::uint32_t tick = TicksAtNanos(nanos);
+  std::int64_t sleep = NanosAtTick(tick + 1) - nanos;
+  if (sleep < 1'000'000) sleep = 1'000'000;  // never a zero timeout: that would be a spin
+  timespec timeout{};
+  timeout.tv_sec = static_cast<std::time_t>(sleep / 1'000'000'000);
+  timeout.tv_nsec = static_cast<long>(sleep % 1'000'000'000);
+
+  std::vector<pollfd> fds;
+  std::vector<std::size_t> which;
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    if (sources_[i].wanted && !sources_[i].wanted()) continue;
+    fds.push_back(pollfd{sources_[i].fd, POLLIN, 0});
+    which.push_back(i);
+  }
+  const int ready = ::ppoll(fds.empty() ? nullptr : fds.data(), fds.size(), &timeout, nullptr);
+  if (ready <= 0) return;  // the tick moved, or a signal arrived: the caller looks again
+  // Callbacks may add or remove sources, so take the list of ready descriptors first.
+  std::vector<int> readyFds;
+  for (std::size_t k = 0; k < fds.size(); ++k) {
+    if (fds[k].revents != 0) readyFds.push_back(fds[k].fd);
+  }
+  for (int fd : readyFds) {
+    auto it = std::find_if(sources_.begin(), sources_.end(),
+                           [fd](const InputSource& s) { return s.fd == fd; });
+    if (it != sources_.end()) {
+      std::function<void()> callback = it->onReadable;
+      callback();
+    }
+  }
+}
+
+void LinuxPlatform::AddInputSource(int fd, std::function<void()> onReadable,
+                                   std::function<bool()> wanted) {
+  RemoveInputSource(fd);
+  sources_.push_back(InputSource{fd, std::move(onReadable), std::move(wanted)});
+}
+
+void LinuxPlatform::RemoveInputSource(int fd) {
+  std::erase_if(sources_, [fd](const InputSource& s) { return s.fd == fd; });
+}
+
+// The console keyboard: until the sysop's terminal is attached, the door runs headless and no
+// console key ever arrives.
+std::optional<KeyStroke> LinuxPlatform::PeekKey() { return std::nullopt; }
+std::optional<KeyStroke> LinuxPlatform::TakeKey() { return std::nullopt; }
+bool LinuxPlatform::AltHeld() { return false; }
+
+void LinuxPlatform::SetCursor(int row, int column) {
+  video_.cursorRow = row;
+  video_.cursorColumn = column;
+}
+
+// The line to the caller: no line driver is built into this version, so no line can be opened
+// and every operation behaves as with no port.
+bool LinuxPlatform::OpenLine(const LineRequest& request, std::string& error) {
+  error = "COM" + std::to_string(request.port) + ": this build has no line driver";
+  return false;
+}
+void LinuxPlatform::CloseLine() {}
+bool LinuxPlatform::LineCharWaiting() { return false; }
+std::uint8_t LinuxPlatform::LineReadChar() { return 0; }
+void LinuxPlatform::LineSend(std::string_view, bool) {}
+bool LinuxPlatform::LineCarrier() { return true; }
+void LinuxPlatform::LineSetDtr(bool) {}
+void LinuxPlatform::LinePurgeInput() {}
+void LinuxPlatform::LinePurgeOutput() {}
+
+std::string LinuxPlatform::WorkingDirectory() {
+  std::string buffer(4096, '\0');
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return ".";
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
+}
+
+std::optional<std::string> LinuxPlatform::Environment(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+int LinuxPlatform::RunInteractive(const std::string& program, std::string& error) {
+  // Like system(): the door ignores the terminal's interrupt and quit keys while the program runs,
+  // and the program gets them with their usual effect.
+  struct sigaction ignore {}, oldInt{}, oldQuit{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &oldInt);
+  ::sigaction(SIGQUIT, &ignore, &oldQuit);
+  int startPipe[2];
+  if (::pipe2(startPipe, O_CLOEXEC) != 0) {
+    error = std::string("cannot start ") + program + ": " + std::strerror(errno);
+    ::sigaction(SIGINT, &oldInt, nullptr);
+    ::sigaction(SIGQUIT, &oldQuit, nullptr);
+    return -1;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::sigaction(SIGINT, &oldInt, nullptr);
+    ::sigaction(SIGQUIT, &oldQuit, nullptr);
+    ::close(startPipe[0]);
+    char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    ::execvp(program.c_str(), argv);
+    const int code = errno;  // the exec failed: tell the parent why
+    [[maybe_unused]] ssize_t n = ::write(startPipe[1], &code, sizeof code);
+    ::_exit(127);
+  }
+  ::close(startPipe[1]);
+  int status = -1;
+  if (child < 0) {
+    error = std::string("cannot start ") + program + ": " + std::strerror(errno);
+  } else {
+    int execError = 0;
+    ssize_t got;
+    do {
+      got = ::read(startPipe[0], &execError, sizeof execError);
+    } while (got < 0 && errno == EINTR);
+    int waitStatus = 0;
+    while (::waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
+    }
+    if (got == static_cast<ssize_t>(sizeof execError)) {
+      error = std::string("cannot start ") + program + ": " + std::strerror(execError);
+    } else {
+      status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    }
+  }
+  ::close(startPipe[0]);
+  ::sigaction(SIGINT, &oldInt, nullptr);
+  ::sigaction(SIGQUIT, &oldQuit, nullptr);
+  return status;
+}
+
+void LinuxPlatform::WriteError(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace wirefox::pc

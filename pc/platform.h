@@ -1,0 +1,123 @@
+// The platform layer: the one seam through which the door reaches what DOS and the PC BIOS gave
+// it: the clock, the console keyboard, the console's video memory, the line to the caller, files,
+// the environment and the command interpreter.
+//
+// Two implementations stand behind it: LinuxPlatform (linux_platform.h), the real one, and
+// SimPlatform (sim_platform.h), in which time is virtual and every input is scripted, for tests.
+// The program installs one with ScopedPlatform; everything else reaches it through Current().
+//
+// Waiting. The door never spins. Every loop that waits for time or input calls Wait() once per
+// pass; Wait() blocks until the tick counter may have moved or new input has arrived. Input is
+// taken from the operating system when it arrives and kept in buffers (the keyboard buffer, the
+// line's receive buffer), so a loop that leaves pending input unread still blocks in Wait().
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pc/video.h"
+
+namespace wirefox::pc {
+
+struct CalendarDate {
+  int year = 1980;
+  int month = 1;  // 1 .. 12
+  int day = 1;    // 1 .. 31
+  friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
+};
+
+// One key from the console keyboard as the BIOS keyboard service gives it: the character code
+// (0 for extended keys) and the scan code. `alt` tells that the Alt shift key was held with it.
+struct KeyStroke {
+  std::uint8_t character = 0;
+  std::uint8_t scan = 0;
+  bool alt = false;
+  friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
+};
+
+// How the line to the caller is driven.
+enum class LineDriver {
+  kInherited,     // the connection the BBS handed over on standard input and output
+  kSerialDevice,  // a serial device driven through termios
+};
+
+// Flow control on the line: 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 or more both.
+struct LineRequest {
+  LineDriver driver = LineDriver::kInherited;
+  int port = 0;         // COM port number, 1 and up
+  std::string device;   // the device path for kSerialDevice
+  int handshake = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- Clock ---------------------------------------------------------------------------------
+  // The BIOS tick counter: ticks since local midnight, 0 .. kTicksPerDay - 1.
+  virtual std::uint32_t Ticks() = 0;
+  // Today's local date.
+  virtual CalendarDate Today() = 0;
+  // Blocks until the tick counter may have moved or new input has arrived. Never spins.
+  virtual void Wait() = 0;
+
+  // --- Console keyboard (the BIOS keyboard buffer) -------------------------------------------
+  // The key at the head of the buffer, left there; nothing when the buffer is empty.
+  virtual std::optional<KeyStroke> PeekKey() = 0;
+  // Takes the key at the head of the buffer; nothing when the buffer is empty.
+  virtual std::optional<KeyStroke> TakeKey() = 0;
+  // Whether the Alt shift key is held now.
+  virtual bool AltHeld() = 0;
+
+  // --- Console screen ------------------------------------------------------------------------
+  virtual VideoMemory& Video() = 0;
+  // Places the hardware cursor (1-based). Output code calls it once per text written.
+  virtual void SetCursor(int row, int column) = 0;
+
+  // --- Line to the caller --------------------------------------------------------------------
+  // Opens the line. On failure returns false and says why in `error` (naming the device).
+  virtual bool OpenLine(const LineRequest& request, std::string& error) = 0;
+  // Gives the line back as it was before OpenLine. Does nothing when no line is open.
+  virtual void CloseLine() = 0;
+  virtual bool LineCharWaiting() = 0;
+  // The next received byte; only after LineCharWaiting() said true.
+  virtual std::uint8_t LineReadChar() = 0;
+  // Sends every byte in order. While the carrier is missing and `giveUpWithoutCarrier` is set, a
+  // send that would have to wait is dropped instead.
+  virtual void LineSend(std::string_view bytes, bool giveUpWithoutCarrier) = 0;
+  // Whether the carrier is present (a line that cannot tell counts as present).
+  virtual bool LineCarrier() = 0;
+  virtual void LineSetDtr(bool raised) = 0;
+  virtual void LinePurgeInput() = 0;
+  virtual void LinePurgeOutput() = 0;
+
+  // --- Files, environment, processes ---------------------------------------------------------
+  // The directory against which relative file names are resolved.
+  virtual std::string WorkingDirectory() = 0;
+  virtual std::optional<std::string> Environment(std::string_view name) = 0;
+  // Runs `program` interactively on the sysop's terminal and waits for it. Returns its exit
+  // status, or -1 with the reason in `error` when it could not be started.
+  virtual int RunInteractive(const std::string& program, std::string& error) = 0;
+  // A message for the sysop before the console is set up (start-up errors): standard error on
+  // Linux, never standard output, which may be the caller's line.
+  virtual void WriteError(std::string_view text) = 0;
+};
+
+// The installed platform. Using it with none installed is a programming error and aborts.
+Platform& Current();
+
+// Installs a platform for the lifetime of this object and puts the previous one back afterwards.
+class ScopedPlatform {
+ public:
+  explicit ScopedPlatform(Platform& platform);
+  ~ScopedPlatform();
+  ScopedPlatform(const ScopedPlatform&) = delete;
+  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+
+ private:
+  Platform* previous_;
+};
+
+}  // namespace wirefox::pc

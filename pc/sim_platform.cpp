@@ -1,0 +1,229 @@
+#include "pc/sim_platform.h"
+
+#include <algorithm>
+
+#include "pc/clock.h"
+
+namespace wirefox::pc {
+
+CalendarDate NextDay(CalendarDate date) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (date.year % 4 == 0 && date.year % 100 != 0) || date.year % 400 == 0;
+  const int month = std::clamp(date.month, 1, 12);
+  const int length = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  if (date.day < length) return CalendarDate{date.year, month, date.day + 1};
+  if (month < 12) return CalendarDate{date.year, month + 1, 1};
+  return CalendarDate{date.year + 1, 1, 1};
+}
+
+SimPlatform::SimPlatform(std::string directory, std::uint32_t startTicks, CalendarDate startDate)
+    : directory_(std::move(directory)), ticks_(startTicks % kTicksPerDay), date_(startDate) {}
+
+void SimPlatform::Poll() {
+  if (++pollsSinceProgress_ > spinLimit_) {
+    throw SpinDetected("the door polled " + std::to_string(pollsSinceProgress_) +
+                       " times without waiting or sending anything (a spin loop)");
+  }
+}
+
+std::uint32_t SimPlatform::Ticks() {
+  Poll();
+  return ticks_;
+}
+
+CalendarDate SimPlatform::Today() { return date_; }
+
+void SimPlatform::SetTimeOfDay(int hour, int minute, int second) {
+  const std::int64_t nanos = (static_cast<std::int64_t>(hour) * 3600 + minute * 60 + second) *
+                             1'000'000'000;
+  std::uint32_t tick = TicksAtNanos(nanos);
+  if (NanosAtTick(tick) < nanos && tick + 1 < kTicksPerDay) ++tick;
+  ticks_ = tick;
+}
+
+void SimPlatform::AdvanceOneTick() {
+  ++elapsed_;
+  if (++ticks_ >= kTicksPerDay) {
+    ticks_ = 0;
+    date_ = NextDay(date_);
+  }
+}
+
+void SimPlatform::Wait() {
+  ++waits_;
+  Progress();
+  if (elapsed_ >= timeLimit_) {
+    throw SimulatedTimeExhausted("the door waited more than " + std::to_string(timeLimit_) +
+                                 " ticks of simulated time");
+  }
+  AdvanceOneTick();
+  RunDue();
+  for (std::size_t i = 0; i < everyWait_.size(); ++i) everyWait_[i](*this);
+}
+
+void SimPlatform::RunDue() {
+  // Actions may schedule further actions, so pick them one at a time.
+  for (;;) {
+    auto due = schedule_.end();
+    for (auto it = schedule_.begin(); it != schedule_.end(); ++it) {
+      if (it->when > elapsed_) continue;
+      if (due == schedule_.end() || it->when < due->when ||
+          (it->when == due->when && it->order < due->order)) {
+        due = it;
+      }
+    }
+    if (due == schedule_.end()) return;
+    Action action = std::move(due->action);
+    schedule_.erase(due);
+    action(*this);
+  }
+}
+
+void SimPlatform::At(std::uint64_t elapsed, Action action) {
+  schedule_.push_back(Scheduled{elapsed, order_++, std::move(action)});
+}
+
+void SimPlatform::WhenSent(std::string text, Action action) {
+  sentTriggers_.push_back(SentTrigger{std::move(text), {}, std::move(action)});
+}
+
+void SimPlatform::CheckSentTriggers(std::string_view justSent) {
+  for (std::size_t i = 0; i < sentTriggers_.size();) {
+    SentTrigger& trigger = sentTriggers_[i];
+    trigger.window.append(justSent);
+    if (trigger.window.find(trigger.text) != std::string::npos) {
+      Action action = std::move(trigger.action);
+      sentTriggers_.erase(sentTriggers_.begin() + static_cast<std::ptrdiff_t>(i));
+      action(*this);
+      continue;
+    }
+    const std::size_t keep = trigger.text.empty() ? 0 : trigger.text.size() - 1;
+    if (trigger.window.size() > keep) trigger.window.erase(0, trigger.window.size() - keep);
+    ++i;
+  }
+}
+
+std::optional<KeyStroke> SimPlatform::PeekKey() {
+  Poll();
+  if (keyboard_.empty()) return std::nullopt;
+  return keyboard_.front();
+}
+
+std::optional<KeyStroke> SimPlatform::TakeKey() {
+  Poll();
+  if (keyboard_.empty()) return std::nullopt;
+  KeyStroke key = keyboard_.front();
+  keyboard_.pop_front();
+  return key;
+}
+
+// A terminal cannot report the Alt key by itself, so the simulation, like the real console, holds
+// Alt exactly while an Alt combination is at the head of the keyboard buffer.
+bool SimPlatform::AltHeld() {
+  Poll();
+  return !keyboard_.empty() && keyboard_.front().alt;
+}
+
+void SimPlatform::PressKeys(std::string_view characters) {
+  for (char c : characters) keyboard_.push_back(KeyStroke{static_cast<std::uint8_t>(c), 0, false});
+}
+
+void SimPlatform::SetCursor(int row, int column) {
+  Progress();
+  video_.cursorRow = row;
+  video_.cursorColumn = column;
+}
+
+bool SimPlatform::OpenLine(const LineRequest& request, std::string& error) {
+  lineRequest_ = request;
+  if (!lineOpenFailure_.empty()) {
+    error = lineOpenFailure_;
+    return false;
+  }
+  lineOpen_ = true;
+  ++lineOpens_;
+  return true;
+}
+
+void SimPlatform::CloseLine() {
+  if (!lineOpen_) return;
+  lineOpen_ = false;
+  ++lineCloses_;
+}
+
+bool SimPlatform::LineCharWaiting() {
+  Poll();
+  return lineOpen_ && !lineInput_.empty();
+}
+
+std::uint8_t SimPlatform::LineReadChar() {
+  Poll();
+  if (!lineOpen_ || lineInput_.empty()) return 0;
+  const std::uint8_t byte = lineInput_.front();
+  lineInput_.pop_front();
+  return byte;
+}
+
+void SimPlatform::LineSend(std::string_view bytes, bool giveUpWithoutCarrier) {
+  Progress();
+  if (!lineOpen_) return;
+  if (!carrier_ && giveUpWithoutCarrier) return;
+  sent_.append(bytes);
+  CheckSentTriggers(bytes);
+}
+
+bool SimPlatform::LineCarrier() {
+  Poll();
+  return carrier_;
+}
+
+void SimPlatform::LineSetDtr(bool raised) {
+  if (raised == dtr_) return;
+  dtr_ = raised;
+  dtrChanges_.emplace_back(elapsed_, raised);
+}
+
+void SimPlatform::LinePurgeInput() {
+  ++inputPurges_;
+  lineInput_.clear();
+}
+
+void SimPlatform::LinePurgeOutput() { ++outputPurges_; }
+
+void SimPlatform::CallerSends(std::string_view bytes) {
+  for (char c : bytes) lineInput_.push_back(static_cast<std::uint8_t>(c));
+}
+
+std::optional<std::string> SimPlatform::Environment(std::string_view name) {
+  auto it = environment_.find(name);
+  if (it == environment_.end()) return std::nullopt;
+  return it->second;
+}
+
+int SimPlatform::RunInteractive(const std::string& program, std::string& error) {
+  programsRun_.push_back(program);
+  if (runHandler_) return runHandler_(program, error);
+  return 0;
+}
+
+std::string SimPlatform::TakeSent() {
+  std::string taken;
+  taken.swap(sent_);
+  return taken;
+}
+
+std::string SimPlatform::RowText(int row) const {
+  std::string text;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    text.push_back(static_cast<char>(video_.CharAt(row, column)));
+  }
+  return text;
+}
+
+std::string SimPlatform::ScreenText() const {
+  std::string text;
+  for (int row = 1; row <= kScreenRows; ++row) text += RowText(row) + "\n";
+  return text;
+}
+
+}  // namespace wirefox::pc

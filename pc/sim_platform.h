@@ -1,0 +1,187 @@
+// The simulated platform: the door in virtual time, for tests.
+//
+// Time moves only when the door waits: every Wait() advances the tick counter by one tick (about
+// 55 ms of PC time) and then delivers whatever the script has due at that moment, so a 15-second
+// pause costs 273 cheap iterations and a 5-minute time-out a few thousand: a whole call runs in
+// milliseconds. The counter restarts at 0 at midnight and the date moves on, exactly as on the PC.
+//
+// A test sets the start time and date, scripts console keys (character, scan code, Alt) and
+// bytes from the caller at given moments or in reaction to what the door has sent, drops the
+// carrier, and then reads every byte sent to the caller, every cell of video memory, the modem
+// lines and what the door reported on standard error.
+//
+// Spin guard: a door loop that polls the clock or the input over and over without waiting is a
+// spin loop, which would burn a processor on a real machine. After `spinLimit` polls with no
+// Wait() and no output in between, the simulation throws SpinDetected.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pc/platform.h"
+
+namespace wirefox::pc {
+
+class SpinDetected : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+class SimulatedTimeExhausted : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+class SimPlatform : public Platform {
+ public:
+  using Action = std::function<void(SimPlatform&)>;
+
+  // Starts at `startTicks` on the counter on `startDate`, with `directory` as the working
+  // directory for relative file names.
+  explicit SimPlatform(std::string directory = ".", std::uint32_t startTicks = 0,
+                       CalendarDate startDate = CalendarDate{2026, 12, 12});
+
+  // --- Platform ----------------------------------------------------------------------------
+  std::uint32_t Ticks() override;
+  CalendarDate Today() override;
+  void Wait() override;
+  std::optional<KeyStroke> PeekKey() override;
+  std::optional<KeyStroke> TakeKey() override;
+  bool AltHeld() override;
+  VideoMemory& Video() override { return video_; }
+  void SetCursor(int row, int column) override;
+  bool OpenLine(const LineRequest& request, std::string& error) override;
+  void CloseLine() override;
+  bool LineCharWaiting() override;
+  std::uint8_t LineReadChar() override;
+  void LineSend(std::string_view bytes, bool giveUpWithoutCarrier) override;
+  bool LineCarrier() override;
+  void LineSetDtr(bool raised) override;
+  void LinePurgeInput() override;
+  void LinePurgeOutput() override;
+  std::string WorkingDirectory() override { return directory_; }
+  std::optional<std::string> Environment(std::string_view name) override;
+  int RunInteractive(const std::string& program, std::string& error) override;
+  void WriteError(std::string_view text) override { errors_ += text; }
+
+  // --- Time --------------------------------------------------------------------------------
+  // Ticks since the simulation began; never restarts. Script moments are given in these.
+  std::uint64_t Elapsed() const { return elapsed_; }
+  // Sets the counter to a time of day (the first tick at or after it).
+  void SetTimeOfDay(int hour, int minute, int second);
+  void SetDate(CalendarDate date) { date_ = date; }
+  // How many Wait() calls the door has made.
+  std::uint64_t Waits() const { return waits_; }
+  // A run that waits longer than this many ticks without ending throws SimulatedTimeExhausted
+  // (default: two days), so a test of a door that would wait for ever fails instead of hanging.
+  void SetTimeLimit(std::uint64_t ticks) { timeLimit_ = ticks; }
+  void SetSpinLimit(std::uint64_t polls) { spinLimit_ = polls; }
+
+  // --- Script ------------------------------------------------------------------------------
+  // Runs `action` at the Wait() that reaches `elapsed` ticks (or the next one, if that moment is
+  // already past). Actions due at the same moment run in the order they were given.
+  void At(std::uint64_t elapsed, Action action);
+  // Runs `action` `ticks` ticks from now.
+  void After(std::uint64_t ticks, Action action) { At(elapsed_ + ticks, std::move(action)); }
+  // Runs `action` once, as soon as the caller has been sent `text` (counting from now).
+  void WhenSent(std::string text, Action action);
+  // Runs `action` at every Wait(), after the script's moments.
+  void EveryWait(Action action) { everyWait_.push_back(std::move(action)); }
+
+  // Input, effective at once (use them inside actions to place them in time).
+  void PressKey(KeyStroke key) { keyboard_.push_back(key); }
+  void PressKeys(std::string_view characters);  // plain keys, scan code 0
+  void CallerSends(std::string_view bytes);
+  void SetCarrier(bool present) { carrier_ = present; }
+  void SetEnvironment(std::string name, std::string value) { environment_[name] = value; }
+  // What RunInteractive does: returns its status, or -1 with `error` set to refuse to start.
+  void OnRunInteractive(std::function<int(const std::string&, std::string&)> handler) {
+    runHandler_ = std::move(handler);
+  }
+  // Makes OpenLine fail with this reason.
+  void FailLineOpen(std::string reason) { lineOpenFailure_ = std::move(reason); }
+
+  // --- Observation -------------------------------------------------------------------------
+  // Every byte the caller was sent, in order (dropped sends excluded).
+  const std::string& Sent() const { return sent_; }
+  std::string TakeSent();  // returns Sent() and forgets it
+  const std::string& Errors() const { return errors_; }
+  bool LineOpen() const { return lineOpen_; }
+  const LineRequest& LastLineRequest() const { return lineRequest_; }
+  int LineOpenCount() const { return lineOpens_; }
+  int LineCloseCount() const { return lineCloses_; }
+  bool Dtr() const { return dtr_; }
+  // Every change of DTR: the elapsed tick and the new state.
+  const std::vector<std::pair<std::uint64_t, bool>>& DtrChanges() const { return dtrChanges_; }
+  int InputPurges() const { return inputPurges_; }
+  int OutputPurges() const { return outputPurges_; }
+  std::size_t PendingCallerBytes() const { return lineInput_.size(); }
+  std::size_t PendingKeys() const { return keyboard_.size(); }
+  const std::vector<std::string>& ProgramsRun() const { return programsRun_; }
+  // The visible console as text: 25 lines of 80 characters, bytes as stored.
+  std::string ScreenText() const;
+  std::string RowText(int row) const;
+
+ private:
+  struct Scheduled {
+    std::uint64_t when;
+    std::uint64_t order;
+    Action action;
+  };
+  struct SentTrigger {
+    std::string text;
+    std::string window;  // what was sent since the trigger was set, trimmed as it goes
+    Action action;
+  };
+
+  void Poll();              // counts a poll for the spin guard
+  void Progress() { pollsSinceProgress_ = 0; }
+  void RunDue();
+  void CheckSentTriggers(std::string_view justSent);
+  void AdvanceOneTick();
+
+  std::string directory_;
+  std::uint32_t ticks_;
+  CalendarDate date_;
+  std::uint64_t elapsed_ = 0;
+  std::uint64_t waits_ = 0;
+  std::uint64_t timeLimit_ = 2ull * 1573040;
+  std::uint64_t spinLimit_ = 5000;
+  std::uint64_t pollsSinceProgress_ = 0;
+  std::uint64_t order_ = 0;
+
+  std::vector<Scheduled> schedule_;
+  std::vector<SentTrigger> sentTriggers_;
+  std::vector<Action> everyWait_;
+
+  std::deque<KeyStroke> keyboard_;
+  VideoMemory video_;
+
+  bool lineOpen_ = false;
+  LineRequest lineRequest_;
+  int lineOpens_ = 0;
+  int lineCloses_ = 0;
+  std::string lineOpenFailure_;
+  std::deque<std::uint8_t> lineInput_;
+  std::string sent_;
+  bool carrier_ = true;
+  bool dtr_ = true;
+  std::vector<std::pair<std::uint64_t, bool>> dtrChanges_;
+  int inputPurges_ = 0;
+  int outputPurges_ = 0;
+
+  std::map<std::string, std::string, std::less<>> environment_;
+  std::function<int(const std::string&, std::string&)> runHandler_;
+  std::vector<std::string> programsRun_;
+  std::string errors_;
+};
+
+// The date after `date` on the Gregorian calendar.
+CalendarDate NextDay(CalendarDate date);
+
+}  // namespace wirefox::pc
