@@ -37,13 +37,13 @@ std::vector<std::string> SplitComponents(std::string_view name) {
   std::string current;
   for (char c : name) {
     if (IsSeparator(c)) {
-      if (!current.empty()) parts.push_back(current);
+      if (!current.empty() && current != ".") parts.push_back(current);
       current.clear();
     } else {
       current.push_back(c);
     }
   }
-  if (!current.empty()) parts.push_back(current);
+  if (!current.empty() && current != ".") parts.push_back(current);
   return parts;
 }
 
@@ -97,6 +97,10 @@ bool ResolveDirectories(std::string_view dosName, std::vector<std::string>& dirs
   dirs.clear();
   if (dosName.empty() || HasDrivePrefix(dosName)) return false;
   if (IsSeparator(dosName.back())) return false;  // names a directory, not a file
+  if (dosName == "." || (dosName.size() >= 2 && dosName.back() == '.' &&
+                         IsSeparator(dosName[dosName.size() - 2]))) {
+    return false;
+  }
   std::vector<std::string> parts = SplitComponents(dosName);
   if (parts.empty()) return false;
   last = parts.back();
