@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "pc/clock.h"
+#include "pc/linux_platform.h"
+
+namespace wirefox {
+namespace {
+
+class Pipe {
+ public:
+  Pipe() {
+    if (::pipe(fds_) != 0) throw std::runtime_error("pipe");
+  }
+  ~Pipe() {
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  int Read() const { return fds_[0]; }
+  void Put(char c) const { ASSERT_EQ(::write(fds_[1], &c, 1), 1); }
+
+ private:
+  int fds_[2];
+};
+
+TEST(LinuxPlatform, WaitHandsReadableInputToItsOwner) {
+  pc::LinuxPlatform platform;
+  Pipe pipe;
+  std::string taken;
+  platform.AddInputSource(pipe.Read(), [&] {
+    char c;
+    if (::read(pipe.Read(), &c, 1) == 1) taken.push_back(c);
+  });
+  pipe.Put('x');
+  platform.Wait();
+  EXPECT_EQ(taken, "x");
+  platform.RemoveInputSource(pipe.Read());
+  pipe.Put('y');
+  platform.Wait();  // no longer watched: the byte stays in the pipe
+  EXPECT_EQ(taken, "x");
+}
+
+TEST(LinuxPlatform, ASourceThatWantsNothingIsNotWatched) {
+  pc::LinuxPlatform platform;
+  Pipe pipe;
+  int calls = 0;
+  platform.AddInputSource(
+      pipe.Read(), [&] { ++calls; }, [] { return false; });  // its buffer is full, say
+  pipe.Put('x');
+  const std::uint32_t before = platform.Ticks();
+  platform.Wait();  // sleeps to the next tick instead of returning at once for the byte
+  EXPECT_EQ(calls, 0);
+  EXPECT_NE(platform.Ticks(), before);
+}
+
+TEST(LinuxPlatform, TheTickCounterFollowsTheLocalTimeOfDay) {
+  pc::LinuxPlatform platform;
+  std::int64_t nanos = 0;
+  pc::CalendarDate date;
+  const std::uint32_t first = platform.Ticks();
+  pc::LocalTimeNow(nanos, date);
+  const std::uint32_t second = platform.Ticks();
+  const std::uint32_t computed = pc::TicksAtNanos(nanos);
+  // Read between two readings of the counter (which may have passed midnight in between).
+  EXPECT_LE(pc::TicksBetween(first, computed), pc::TicksBetween(first, second));
+  EXPECT_GE(date.month, 1);
+  EXPECT_LE(date.month, 12);
+}
+
+TEST(LinuxPlatform, RunsAProgramAndReportsOneThatCannotStart) {
+  pc::LinuxPlatform platform;
+  std::string error;
+  EXPECT_EQ(platform.RunInteractive("true", error), 0);
+  EXPECT_EQ(platform.RunInteractive("false", error), 1);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(platform.RunInteractive("/no/such/interpreter", error), -1);
+  EXPECT_EQ(error, "cannot start /no/such/interpreter: No such file or directory");
+}
+
+TEST(LinuxPlatform, ReadsTheEnvironment) {
+  pc::LinuxPlatform platform;
+  ::setenv("WIREFOX_TEST_SETTING", "/dev/pts/7", 1);
+  EXPECT_EQ(platform.Environment("WIREFOX_TEST_SETTING"), "/dev/pts/7");
+  ::unsetenv("WIREFOX_TEST_SETTING");
+  EXPECT_EQ(platform.Environment("WIREFOX_TEST_SETTING"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace wirefox
