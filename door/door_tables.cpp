@@ -37,7 +37,8 @@ int HexDigit(char c) {
 
 std::int32_t ParseNumber(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
+  while (i < text.size() && text[i] == ' ')
+    ++i;
   if (i < text.size() && text[i] == '&') {
     i += 2;  // the "&" and the letter after it
     std::uint32_t value = 0;
@@ -49,9 +50,9 @@ std::int32_t ParseNumber(std::string_view text) {
   const bool negative = i < text.size() && text[i] == '-';
   if (negative) ++i;
   // Accumulate the magnitude, stopping at the limit of the sign's range.
-  const std::int64_t limit = negative ? -static_cast<std::int64_t>(
-                                            std::numeric_limits<std::int32_t>::min())
-                                      : std::numeric_limits<std::int32_t>::max();
+  const std::int64_t limit =
+      negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
+               : std::numeric_limits<std::int32_t>::max();
   std::int64_t magnitude = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     magnitude = magnitude * 10 + (text[i] - '0');

@@ -17,13 +17,12 @@
 
 namespace {
 
-const char* const kDropNames[] = {"DORINFO1.DEF", "DOOR.SYS", "INFO.BBS", "CALLINFO.BBS",
+const char* const kDropNames[] = {"DORINFO1.DEF", "DOOR.SYS",  "INFO.BBS",    "CALLINFO.BBS",
                                   "SFDOORS.DAT",  "CHAIN.TXT", "PCBOARD.SYS", "LOCAL"};
 
 std::string ScratchDir() {
   static const std::string dir = [] {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "wirefox-fuzz-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "wirefox-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     return pattern;
   }();

@@ -12,7 +12,8 @@ void SplitConfigLine(std::string_view line, int lineNumber, std::vector<ConfigIt
   std::size_t i = 0;
   for (;;) {
     if (items.size() >= wanted) return;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+      ++i;
     ConfigItemText item;
     item.line = lineNumber;
     if (i < line.size() && line[i] == '"') {
@@ -55,11 +56,12 @@ void LoadConfiguration(const std::string& configPath) {
   file.Close();
   if (items.size() < static_cast<std::size_t>(kConfigItems)) {
     throw StartupFailure(configPath, "Input past end of file: the configuration has " +
-                                         std::to_string(items.size()) +
-                                         " items; item " + std::to_string(items.size() + 1) +
-                                         " of " + std::to_string(kConfigItems) + " is missing");
+                                         std::to_string(items.size()) + " items; item " +
+                                         std::to_string(items.size() + 1) + " of " +
+                                         std::to_string(kConfigItems) + " is missing");
   }
-  for (int k = 1; k <= kConfigItems; ++k) CallerInfo.ConfigItem[k] = items[k - 1].text;
+  for (int k = 1; k <= kConfigItems; ++k)
+    CallerInfo.ConfigItem[k] = items[k - 1].text;
   CallerInfo.SysopFirstName = CallerInfo.ConfigItem[1];
   CallerInfo.SysopLastName = CallerInfo.ConfigItem[2];
 

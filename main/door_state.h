@@ -34,8 +34,8 @@ struct CallerInfoRecord {
   std::string ConfigPath;  // the command tail, upper-cased
   // The ten configuration items as read, indexed 1 .. 10 (index 0 unused).
   std::array<std::string, kConfigItems + 1> ConfigItem{};
-  std::string SysopFirstName;  // item 1
-  std::string SysopLastName;   // item 2
+  std::string SysopFirstName;      // item 1
+  std::string SysopLastName;       // item 2
   std::int16_t IrqNumber = 0;      // item 5, rounded
   std::int16_t PortRequest = 0;    // item 9, rounded
   std::int16_t HandshakeMode = 0;  // item 10, rounded

@@ -18,14 +18,22 @@ bool Contains(std::string_view path, std::string_view part) {
 
 const char* KindName(std::int16_t kind) {
   switch (kind) {
-    case kDropDorinfo: return "DORINFO";
-    case kDropDoorSys: return "DOOR.SYS";
-    case kDropInfoBbs: return "INFO.BBS";
-    case kDropCallinfo: return "CALLINFO.BBS";
-    case kDropSfDat: return "SF*.DAT";
-    case kDropChainTxt: return "CHAIN.TXT";
-    case kDropPcboard: return "PCBOARD.SYS";
-    default: return "unknown";
+    case kDropDorinfo:
+      return "DORINFO";
+    case kDropDoorSys:
+      return "DOOR.SYS";
+    case kDropInfoBbs:
+      return "INFO.BBS";
+    case kDropCallinfo:
+      return "CALLINFO.BBS";
+    case kDropSfDat:
+      return "SF*.DAT";
+    case kDropChainTxt:
+      return "CHAIN.TXT";
+    case kDropPcboard:
+      return "PCBOARD.SYS";
+    default:
+      return "unknown";
   }
 }
 
@@ -52,11 +60,14 @@ std::string LastCharacter(const std::string& text) {
 }
 
 std::string RightTrimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.back() == ' ')
+    text.pop_back();
   return text;
 }
 
-std::string FlagOne(bool set) { return set ? "1" : ""; }
+std::string FlagOne(bool set) {
+  return set ? "1" : "";
+}
 
 void ReadPcboard(pc::InputFile& file, const std::string& shownName) {
   constexpr std::size_t kBytes = 127;
@@ -103,14 +114,22 @@ std::int16_t DropKindForPath(std::string_view path) {
 
 int DropFileLastLine(std::int16_t kind) {
   switch (kind) {
-    case kDropDorinfo: return 12;
-    case kDropDoorSys: return 20;
-    case kDropInfoBbs: return 9;
-    case kDropCallinfo: return 29;
-    case kDropSfDat: return 11;
-    case kDropChainTxt: return 32;
-    case kDropPcboard: return 127;
-    default: return 0;
+    case kDropDorinfo:
+      return 12;
+    case kDropDoorSys:
+      return 20;
+    case kDropInfoBbs:
+      return 9;
+    case kDropCallinfo:
+      return 29;
+    case kDropSfDat:
+      return 11;
+    case kDropChainTxt:
+      return 32;
+    case kDropPcboard:
+      return 127;
+    default:
+      return 0;
   }
 }
 
@@ -148,16 +167,25 @@ void ReadDropFile(pc::InputFile& file, std::int16_t kind, const std::string& sho
       c.CallerName = line[1];
       const std::optional<std::int16_t> code = TextToInt16(line[2]);
       if (!code) {
-        throw StartupFailure(shownName, "line 2: Overflow: the speed code \"" +
-                                            Printable(line[2]) +
+        throw StartupFailure(shownName, "line 2: Overflow: the speed code \"" + Printable(line[2]) +
                                             "\" does not fit in a 16-bit number");
       }
       switch (*code) {
-        case 1: c.CallerSpeed = "300 Baud"; break;
-        case 2: c.CallerSpeed = "1200 Baud"; break;
-        case 3: c.CallerSpeed = "9600 Baud"; break;
-        case 4: c.CallerSpeed = "2400 Baud"; break;
-        default: c.CallerSpeed = std::to_string(*code); break;
+        case 1:
+          c.CallerSpeed = "300 Baud";
+          break;
+        case 2:
+          c.CallerSpeed = "1200 Baud";
+          break;
+        case 3:
+          c.CallerSpeed = "9600 Baud";
+          break;
+        case 4:
+          c.CallerSpeed = "2400 Baud";
+          break;
+        default:
+          c.CallerSpeed = std::to_string(*code);
+          break;
       }
       c.MinutesText = line[5];
       c.GraphicsText = line[6] == "MONO" ? "" : "1";

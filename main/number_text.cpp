@@ -7,7 +7,9 @@ namespace wirefox {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n';
+}
 
 // The text without its blanks.
 std::string Squeeze(std::string_view text) {
@@ -18,7 +20,9 @@ std::string Squeeze(std::string_view text) {
   return out;
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 double RadixValue(const std::string& s, std::size_t i, int radix) {
   double value = 0;
@@ -52,7 +56,8 @@ double TextValue(std::string_view text) {
   // that the value is the correctly rounded double of what was written.
   std::string number;
   bool digits = false;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, digits = true) number.push_back(s[i]);
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, digits = true)
+    number.push_back(s[i]);
   if (i < s.size() && s[i] == '.') {
     number.push_back('.');
     for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, digits = true) {
@@ -65,7 +70,8 @@ double TextValue(std::string_view text) {
     std::string exponent = "e";
     if (j < s.size() && (s[j] == '+' || s[j] == '-')) exponent.push_back(s[j++]);
     const std::size_t firstDigit = j;
-    while (j < s.size() && s[j] == '0') ++j;
+    while (j < s.size() && s[j] == '0')
+      ++j;
     // Long exponents are capped at five digits: anything that large is out of range either way.
     std::size_t kept = 0;
     for (; j < s.size() && s[j] >= '0' && s[j] <= '9'; ++j) {

@@ -44,6 +44,8 @@ std::uint32_t TicksBetween(std::uint32_t earlier, std::uint32_t later) {
 
 }  // namespace pc
 
-std::uint32_t BiosTicks() { return pc::Current().Ticks(); }
+std::uint32_t BiosTicks() {
+  return pc::Current().Ticks();
+}
 
 }  // namespace wirefox

@@ -15,7 +15,9 @@ namespace pc {
 
 namespace {
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -25,7 +27,9 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
 
 bool HasDrivePrefix(std::string_view name) {
   return name.size() >= 2 && name[1] == ':' &&
@@ -97,16 +101,15 @@ bool ResolveDirectories(std::string_view dosName, std::vector<std::string>& dirs
   dirs.clear();
   if (dosName.empty() || HasDrivePrefix(dosName)) return false;
   if (IsSeparator(dosName.back())) return false;  // names a directory, not a file
-  if (dosName == "." || (dosName.size() >= 2 && dosName.back() == '.' &&
-                         IsSeparator(dosName[dosName.size() - 2]))) {
+  if (dosName == "." ||
+      (dosName.size() >= 2 && dosName.back() == '.' && IsSeparator(dosName[dosName.size() - 2]))) {
     return false;
   }
   std::vector<std::string> parts = SplitComponents(dosName);
   if (parts.empty()) return false;
   last = parts.back();
   parts.pop_back();
-  dirs.push_back(IsSeparator(dosName.front()) ? std::string("/")
-                                              : Current().WorkingDirectory());
+  dirs.push_back(IsSeparator(dosName.front()) ? std::string("/") : Current().WorkingDirectory());
   for (const std::string& part : parts) {
     std::vector<std::string> next;
     for (const std::string& dir : dirs) {
@@ -137,7 +140,8 @@ bool MatchFrom(std::string_view p, std::string_view n) {
       return false;
     }
   }
-  while (pi < p.size() && p[pi] == '*') ++pi;
+  while (pi < p.size() && p[pi] == '*')
+    ++pi;
   return pi == p.size();
 }
 
@@ -161,7 +165,8 @@ std::vector<std::string> FindFiles(std::string_view dosName) {
   const bool wild = last.find_first_of("*?") != std::string::npos;
   for (const std::string& dir : dirs) {
     if (!wild) {
-      for (std::string& f : MatchComponent(dir, last, Kind::kFile)) found.push_back(std::move(f));
+      for (std::string& f : MatchComponent(dir, last, Kind::kFile))
+        found.push_back(std::move(f));
       continue;
     }
     for (const std::string& entry : DirectoryEntries(dir)) {
@@ -178,13 +183,16 @@ std::vector<std::string> FindFiles(std::string_view dosName) {
 std::string ResolveFile(std::string_view dosName) {
   std::vector<std::string> found = FindFiles(dosName);
   // A wildcard name opens its one match; matching several, it names no single file.
-  if (found.empty() || (found.size() > 1 && dosName.find_first_of("*?") != std::string_view::npos)) {
+  if (found.empty() ||
+      (found.size() > 1 && dosName.find_first_of("*?") != std::string_view::npos)) {
     return {};
   }
   return found.front();
 }
 
-InputFile::~InputFile() { Close(); }
+InputFile::~InputFile() {
+  Close();
+}
 
 bool InputFile::Open(std::string_view dosName) {
   Close();
@@ -238,6 +246,8 @@ bool InputFile::AtEnd() {
 
 }  // namespace pc
 
-int FEXIST(std::string_view name) { return pc::FindFiles(name).size() == 1 ? 1 : 0; }
+int FEXIST(std::string_view name) {
+  return pc::FindFiles(name).size() == 1 ? 1 : 0;
+}
 
 }  // namespace wirefox

@@ -90,9 +90,15 @@ void LinuxPlatform::RemoveInputSource(int fd) {
 
 // The console keyboard: until the sysop's terminal is attached, the door runs headless and no
 // console key ever arrives.
-std::optional<KeyStroke> LinuxPlatform::PeekKey() { return std::nullopt; }
-std::optional<KeyStroke> LinuxPlatform::TakeKey() { return std::nullopt; }
-bool LinuxPlatform::AltHeld() { return false; }
+std::optional<KeyStroke> LinuxPlatform::PeekKey() {
+  return std::nullopt;
+}
+std::optional<KeyStroke> LinuxPlatform::TakeKey() {
+  return std::nullopt;
+}
+bool LinuxPlatform::AltHeld() {
+  return false;
+}
 
 void LinuxPlatform::SetCursor(int row, int column) {
   video_.cursorRow = row;
@@ -106,10 +112,16 @@ bool LinuxPlatform::OpenLine(const LineRequest& request, std::string& error) {
   return false;
 }
 void LinuxPlatform::CloseLine() {}
-bool LinuxPlatform::LineCharWaiting() { return false; }
-std::uint8_t LinuxPlatform::LineReadChar() { return 0; }
+bool LinuxPlatform::LineCharWaiting() {
+  return false;
+}
+std::uint8_t LinuxPlatform::LineReadChar() {
+  return 0;
+}
 void LinuxPlatform::LineSend(std::string_view, bool) {}
-bool LinuxPlatform::LineCarrier() { return true; }
+bool LinuxPlatform::LineCarrier() {
+  return true;
+}
 void LinuxPlatform::LineSetDtr(bool) {}
 void LinuxPlatform::LinePurgeInput() {}
 void LinuxPlatform::LinePurgeOutput() {}
@@ -133,7 +145,8 @@ std::optional<std::string> LinuxPlatform::Environment(std::string_view name) {
 int LinuxPlatform::RunInteractive(const std::string& program, std::string& error) {
   // Like system(): the door ignores the terminal's interrupt and quit keys while the program runs,
   // and the program gets them with their usual effect.
-  struct sigaction ignore {}, oldInt{}, oldQuit{};
+  struct sigaction ignore {
+  }, oldInt{}, oldQuit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, &oldInt);

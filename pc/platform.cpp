@@ -17,8 +17,12 @@ Platform& Current() {
   return *installed;
 }
 
-ScopedPlatform::ScopedPlatform(Platform& platform) : previous_(installed) { installed = &platform; }
+ScopedPlatform::ScopedPlatform(Platform& platform) : previous_(installed) {
+  installed = &platform;
+}
 
-ScopedPlatform::~ScopedPlatform() { installed = previous_; }
+ScopedPlatform::~ScopedPlatform() {
+  installed = previous_;
+}
 
 }  // namespace wirefox::pc

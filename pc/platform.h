@@ -46,8 +46,8 @@ enum class LineDriver {
 // Flow control on the line: 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 or more both.
 struct LineRequest {
   LineDriver driver = LineDriver::kInherited;
-  int port = 0;         // COM port number, 1 and up
-  std::string device;   // the device path for kSerialDevice
+  int port = 0;        // COM port number, 1 and up
+  std::string device;  // the device path for kSerialDevice
   int handshake = 0;
 };
 

@@ -31,11 +31,13 @@ std::uint32_t SimPlatform::Ticks() {
   return ticks_;
 }
 
-CalendarDate SimPlatform::Today() { return date_; }
+CalendarDate SimPlatform::Today() {
+  return date_;
+}
 
 void SimPlatform::SetTimeOfDay(int hour, int minute, int second) {
-  const std::int64_t nanos = (static_cast<std::int64_t>(hour) * 3600 + minute * 60 + second) *
-                             1'000'000'000;
+  const std::int64_t nanos =
+      (static_cast<std::int64_t>(hour) * 3600 + minute * 60 + second) * 1'000'000'000;
   std::uint32_t tick = TicksAtNanos(nanos);
   if (NanosAtTick(tick) < nanos && tick + 1 < kTicksPerDay) ++tick;
   ticks_ = tick;
@@ -58,7 +60,8 @@ void SimPlatform::Wait() {
   }
   AdvanceOneTick();
   RunDue();
-  for (std::size_t i = 0; i < everyWait_.size(); ++i) everyWait_[i](*this);
+  for (std::size_t i = 0; i < everyWait_.size(); ++i)
+    everyWait_[i](*this);
 }
 
 void SimPlatform::RunDue() {
@@ -125,7 +128,8 @@ bool SimPlatform::AltHeld() {
 }
 
 void SimPlatform::PressKeys(std::string_view characters) {
-  for (char c : characters) keyboard_.push_back(KeyStroke{static_cast<std::uint8_t>(c), 0, false});
+  for (char c : characters)
+    keyboard_.push_back(KeyStroke{static_cast<std::uint8_t>(c), 0, false});
 }
 
 void SimPlatform::SetCursor(int row, int column) {
@@ -188,10 +192,13 @@ void SimPlatform::LinePurgeInput() {
   lineInput_.clear();
 }
 
-void SimPlatform::LinePurgeOutput() { ++outputPurges_; }
+void SimPlatform::LinePurgeOutput() {
+  ++outputPurges_;
+}
 
 void SimPlatform::CallerSends(std::string_view bytes) {
-  for (char c : bytes) lineInput_.push_back(static_cast<std::uint8_t>(c));
+  for (char c : bytes)
+    lineInput_.push_back(static_cast<std::uint8_t>(c));
 }
 
 std::optional<std::string> SimPlatform::Environment(std::string_view name) {
@@ -222,7 +229,8 @@ std::string SimPlatform::RowText(int row) const {
 
 std::string SimPlatform::ScreenText() const {
   std::string text;
-  for (int row = 1; row <= kScreenRows; ++row) text += RowText(row) + "\n";
+  for (int row = 1; row <= kScreenRows; ++row)
+    text += RowText(row) + "\n";
   return text;
 }
 

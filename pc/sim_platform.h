@@ -139,7 +139,7 @@ class SimPlatform : public Platform {
     Action action;
   };
 
-  void Poll();              // counts a poll for the spin guard
+  void Poll();  // counts a poll for the spin guard
   void Progress() { pollsSinceProgress_ = 0; }
   void RunDue();
   void CheckSentTriggers(std::string_view justSent);

@@ -17,7 +17,7 @@ inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
 inline constexpr std::size_t kBytesPerRow = kScreenColumns * 2;
 inline constexpr std::size_t kPageBytes = kScreenRows * kBytesPerRow;  // 4000
-inline constexpr std::size_t kVideoSlackBytes = 96;                       // never shown
+inline constexpr std::size_t kVideoSlackBytes = 96;                    // never shown
 
 struct VideoMemory {
   std::array<std::uint8_t, kPageBytes + kVideoSlackBytes> bytes{};

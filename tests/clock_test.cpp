@@ -57,9 +57,9 @@ TEST(TickArithmetic, TicksBetweenCountsAcrossMidnight) {
 
 TEST(TickArithmetic, TimeOfDayInHundredthsStepsOncePerTick) {
   EXPECT_EQ(pc::HundredthsAtTicks(0), 0);
-  EXPECT_EQ(pc::HundredthsAtTicks(1), 5);    // 5.49 hundredths, truncated
-  EXPECT_EQ(pc::HundredthsAtTicks(2), 10);   // 10.98
-  EXPECT_EQ(pc::HundredthsAtTicks(18), 98);  // 98.87
+  EXPECT_EQ(pc::HundredthsAtTicks(1), 5);                       // 5.49 hundredths, truncated
+  EXPECT_EQ(pc::HundredthsAtTicks(2), 10);                      // 10.98
+  EXPECT_EQ(pc::HundredthsAtTicks(18), 98);                     // 98.87
   EXPECT_EQ(pc::HundredthsAtTicks(kTicksPerDay - 1), 8639994);  // 23:59:59.94
   // Each tick moves the time of day by 5 or 6 hundredths, never 0: a wait for the time to pass
   // a mark always ends.

@@ -12,7 +12,8 @@ std::vector<std::string> Items(std::string_view line, std::size_t wanted = 10) {
   std::vector<ConfigItemText> items;
   SplitConfigLine(line, 1, items, wanted);
   std::vector<std::string> texts;
-  for (const ConfigItemText& item : items) texts.push_back(item.text);
+  for (const ConfigItemText& item : items)
+    texts.push_back(item.text);
   return texts;
 }
 
@@ -25,30 +26,33 @@ TEST(ConfigItems, SplitAtCommasAndLineEnds) {
   };
   const Case cases[] = {
       {"John", {"John"}},
-      {"", {""}},                                 // an empty line is an empty item
-      {"   Doe", {"Doe"}},                        // leading blanks are skipped
-      {"\t Doe  ", {"Doe  "}},                    // trailing blanks stay
+      {"", {""}},               // an empty line is an empty item
+      {"   Doe", {"Doe"}},      // leading blanks are skipped
+      {"\t Doe  ", {"Doe  "}},  // trailing blanks stay
       {"a,b,c", {"a", "b", "c"}},
       {"a, b ,c", {"a", "b ", "c"}},
       {"a,", {"a", ""}},
       {",", {"", ""}},
-      {"\"Smith, Jr.\"", {"Smith, Jr."}},         // quotes protect commas
-      {"  \"x,y\" junk, z", {"x,y", "z"}},        // text after the closing quote is dropped
+      {"\"Smith, Jr.\"", {"Smith, Jr."}},   // quotes protect commas
+      {"  \"x,y\" junk, z", {"x,y", "z"}},  // text after the closing quote is dropped
       {"\"open, to the end", {"open, to the end"}},
       {"\"\"", {""}},
       {"C:\\BBS\\DOOR.SYS", {"C:\\BBS\\DOOR.SYS"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Items(c.line), c.items) << c.line;
+  for (const Case& c : cases)
+    EXPECT_EQ(Items(c.line), c.items) << c.line;
 }
 
-TEST(ConfigItems, StopAtTheWantedCount) { EXPECT_EQ(Items("a,b,c,d", 2), (V{"a", "b"})); }
+TEST(ConfigItems, StopAtTheWantedCount) {
+  EXPECT_EQ(Items("a,b,c,d", 2), (V{"a", "b"}));
+}
 
 using Configuration = test::SimTest;
 
 TEST_F(Configuration, ReadsTenItemsAndTheirNumbers) {
-  dir.Write("WIREFOX.CFG", test::CrlfLines({"Ada", "Lovelace,unused", "unused", "2.5",
-                                            "\"spare, item\"", "  YES  ", "/bbs/door.sys",
-                                            "3.5", "&H3", "ignored", "ignored too"}));
+  dir.Write("WIREFOX.CFG",
+            test::CrlfLines({"Ada", "Lovelace,unused", "unused", "2.5", "\"spare, item\"",
+                             "  YES  ", "/bbs/door.sys", "3.5", "&H3", "ignored", "ignored too"}));
   LoadConfiguration("WIREFOX.CFG");
   EXPECT_EQ(CallerInfo.SysopFirstName, "Ada");
   EXPECT_EQ(CallerInfo.SysopLastName, "Lovelace");
@@ -69,8 +73,9 @@ TEST_F(Configuration, StopsWithAClearMessage) {
   };
   const Case cases[] = {
       {"", "WIREFOX.CFG: File not found"},
-      {"a\nb\nc\n", "WIREFOX.CFG: Input past end of file: the configuration has 3 items; item 4 "
-                    "of 10 is missing"},
+      {"a\nb\nc\n",
+       "WIREFOX.CFG: Input past end of file: the configuration has 3 items; item 4 "
+       "of 10 is missing"},
       {"a\nb\nc\nd\n99999\nf\ng\nLOCAL\n0\n0\n",
        "WIREFOX.CFG: line 5: Overflow: item 5 (\"99999\") does not fit in a 16-bit number"},
       // What is quoted from the file cannot act on the sysop's terminal.

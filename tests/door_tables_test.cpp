@@ -26,7 +26,7 @@ TEST(ParseNumber, ReadsTheTextsOfPortGraphicsAndMinutes) {
       {"&X10", 16},  // any letter after "&" is skipped
       {"&H", 0},
       {"&", 0},
-      {"&HFFFFFFFF", -1},         // hexadecimal keeps the bit pattern
+      {"&HFFFFFFFF", -1},           // hexadecimal keeps the bit pattern
       {"&H123456789", 0x23456789},  // ...and its low 32 bits
       {"2147483647", 2147483647},
       {"2147483648", 2147483647},  // decimal saturates
@@ -35,7 +35,8 @@ TEST(ParseNumber, ReadsTheTextsOfPortGraphicsAndMinutes) {
       {"-99999999999999999999999999", -2147483647 - 1},
       {"65537", 65537},  // the full 32 bits; the port uses the low 16 (1)
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseNumber(c.text), c.value) << '"' << c.text << '"';
+  for (const Case& c : cases)
+    EXPECT_EQ(ParseNumber(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(AttributeStrings, ArePresentOnlyForAGraphicsCodeOfOneOrMore) {
@@ -43,7 +44,7 @@ TEST(AttributeStrings, ArePresentOnlyForAGraphicsCodeOfOneOrMore) {
     std::string graphics;
     bool sequences;
   };
-  const Case cases[] = {{"", false},  {"0", false}, {"1", true},   {"2", true},
+  const Case cases[] = {{"", false},  {"0", false},  {"1", true},   {"2", true},
                         {"10", true}, {"00", false}, {"-1", false}, {"\xff", true}};
   for (const Case& c : cases) {
     SetAnsiAttributeStrings(c.graphics);
@@ -53,8 +54,7 @@ TEST(AttributeStrings, ArePresentOnlyForAGraphicsCodeOfOneOrMore) {
   SetAnsiAttributeStrings("1");
   const std::string all = AnsiReset + AnsiBlink + AnsiBold + AnsiRed + AnsiGreen + AnsiYellow +
                           AnsiMagenta + AnsiCyan + AnsiWhite + AnsiBlackBack;
-  EXPECT_EQ(all,
-            "\x1b[0m\x1b[5m\x1b[1m\x1b[31m\x1b[32m\x1b[33m\x1b[35m\x1b[36m\x1b[37m\x1b[40m");
+  EXPECT_EQ(all, "\x1b[0m\x1b[5m\x1b[1m\x1b[31m\x1b[32m\x1b[33m\x1b[35m\x1b[36m\x1b[37m\x1b[40m");
 }
 
 TEST(DoorTables, AreIndexedFromOneToTheirLastEntry) {

@@ -18,9 +18,9 @@ TEST_F(DosNames, ResolveComponentByComponentWithoutRegardToCase) {
   const Case cases[] = {
       {dir.Path() + "/SRV/BBS/NODE1/DOOR.SYS", doorSys},  // the upper-cased absolute path
       {dir.Path() + "/srv/bbs/node1/door.sys", doorSys},  // exactly as on disk
-      {"SRV\\BBS\\NODE1\\DOOR.SYS", doorSys},              // backslashes, relative
-      {"srv/BBS\\node1/Door.Sys", doorSys},                // mixed separators and case
-      {"srv//bbs/./node1/door.sys", doorSys},              // empty and "." components
+      {"SRV\\BBS\\NODE1\\DOOR.SYS", doorSys},             // backslashes, relative
+      {"srv/BBS\\node1/Door.Sys", doorSys},               // mixed separators and case
+      {"srv//bbs/./node1/door.sys", doorSys},             // empty and "." components
       {"SCREENS/WELCOME.ANS", mixed},
       {"screens/welcome.ans", mixed},
       {"C:\\SRV\\BBS\\NODE1\\DOOR.SYS", ""},  // a drive prefix means nothing here
@@ -58,14 +58,18 @@ TEST_F(DosNames, FexistCountsWildcardMatches) {
     int exists;
   };
   const Case cases[] = {
-      {"BBS/DORINFO?.DEF", 1}, {"BBS/DORINFO*.*", 1}, {"BBS/SFDOORS.*", 1},
-      {"BBS/SF*.DAT", 0},      // two matches count as none
-      {"BBS/*.DIR", 0},        // directories are not files
-      {"BBS/READ*.*", 1},      // "*.*" also takes names without a dot
-      {"BBS/*", 0},            {"BBS/X*", 0},
-      {"B?S/README", 0},       // wildcards only in the last component
+      {"BBS/DORINFO?.DEF", 1},
+      {"BBS/DORINFO*.*", 1},
+      {"BBS/SFDOORS.*", 1},
+      {"BBS/SF*.DAT", 0},  // two matches count as none
+      {"BBS/*.DIR", 0},    // directories are not files
+      {"BBS/READ*.*", 1},  // "*.*" also takes names without a dot
+      {"BBS/*", 0},
+      {"BBS/X*", 0},
+      {"B?S/README", 0},  // wildcards only in the last component
   };
-  for (const Case& c : cases) EXPECT_EQ(FEXIST(c.spec), c.exists) << c.spec;
+  for (const Case& c : cases)
+    EXPECT_EQ(FEXIST(c.spec), c.exists) << c.spec;
   EXPECT_EQ(pc::ResolveFile("BBS/DORINFO?.DEF"), dir.Path() + "/bbs/DORINFO1.DEF");
   EXPECT_EQ(pc::ResolveFile("BBS/SF*.DAT"), "");  // several matches open nothing
 }
@@ -77,11 +81,16 @@ TEST(DosWildcards, MatchLikeDos) {
     bool match;
   };
   const Case cases[] = {
-      {"*.*", "DOOR.SYS", true},      {"*.*", "README", true},
-      {"*.ANS", "welcome.ans", true}, {"*.ANS", "welcome.asc", false},
-      {"W?LCOME.*", "Welcome", true}, {"??", "abc", false},
-      {"a*b*c", "aXXbYYc", true},     {"a*b*c", "aXXbYY", false},
-      {"*", "", true},                {"", "x", false},
+      {"*.*", "DOOR.SYS", true},
+      {"*.*", "README", true},
+      {"*.ANS", "welcome.ans", true},
+      {"*.ANS", "welcome.asc", false},
+      {"W?LCOME.*", "Welcome", true},
+      {"??", "abc", false},
+      {"a*b*c", "aXXbYYc", true},
+      {"a*b*c", "aXXbYY", false},
+      {"*", "", true},
+      {"", "x", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pc::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
@@ -96,7 +105,8 @@ TEST_F(DosNames, ReadsLinesWithEitherLineEnd) {
   ASSERT_TRUE(file.Open("MIXED.TXT"));
   std::string line;
   std::vector<std::string> lines;
-  while (file.ReadLine(line)) lines.push_back(line);
+  while (file.ReadLine(line))
+    lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "thr\ree", "", std::string("n\0l", 3),
                                              "last"}));
   EXPECT_TRUE(file.AtEnd());

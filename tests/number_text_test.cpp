@@ -48,7 +48,8 @@ TEST(NumberItems, RoundToSixteenBitsHalvesToEven) {
       {"1E-99999999999", 0},
       {"1E+0000000000002", 100},
   };
-  for (const Case& c : cases) EXPECT_EQ(TextToInt16(c.text), c.value) << '"' << c.text << '"';
+  for (const Case& c : cases)
+    EXPECT_EQ(TextToInt16(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(NumberItems, RoundToThirtyTwoBits) {
@@ -57,7 +58,7 @@ TEST(NumberItems, RoundToThirtyTwoBits) {
   EXPECT_EQ(TextToInt32("2147483647"), 2147483647);
   EXPECT_EQ(TextToInt32("2147483648"), std::nullopt);
   EXPECT_EQ(TextToInt32("-2147483648"), -2147483647 - 1);
-  EXPECT_EQ(TextToInt32("&H10000"), 65536);       // more than 16 bits: a 32-bit pattern
+  EXPECT_EQ(TextToInt32("&H10000"), 65536);  // more than 16 bits: a 32-bit pattern
   EXPECT_EQ(TextToInt32("&HFFFFFFFF"), -1);
   EXPECT_EQ(TextToInt32("&H1FFFFFFFF"), std::nullopt);
 }

@@ -32,9 +32,11 @@ TEST_F(SimulatedPlatform, ScriptedInputArrivesAtItsMoment) {
   std::vector<pc::KeyStroke> keys;
   bool altSeen = false;
   while (sim.LineCarrier()) {
-    while (sim.LineCharWaiting()) caller.push_back(static_cast<char>(sim.LineReadChar()));
+    while (sim.LineCharWaiting())
+      caller.push_back(static_cast<char>(sim.LineReadChar()));
     if (sim.AltHeld()) altSeen = true;
-    while (auto key = sim.TakeKey()) keys.push_back(*key);
+    while (auto key = sim.TakeKey())
+      keys.push_back(*key);
     if (sim.Elapsed() == 4) {
       EXPECT_EQ(caller, "ab");
     }
@@ -82,7 +84,8 @@ TEST_F(SimulatedPlatform, DropsSendsWithoutCarrierWhenAskedTo) {
 TEST_F(SimulatedPlatform, RecordsDtrChangesInTime) {
   sim.After(2, [](pc::SimPlatform& s) { s.LineSetDtr(false); });
   sim.After(57, [](pc::SimPlatform& s) { s.LineSetDtr(true); });
-  for (int i = 0; i < 60; ++i) sim.Wait();
+  for (int i = 0; i < 60; ++i)
+    sim.Wait();
   ASSERT_EQ(sim.DtrChanges().size(), 2u);
   EXPECT_EQ(sim.DtrChanges()[1].first - sim.DtrChanges()[0].first, 55u);
   EXPECT_TRUE(sim.Dtr());
@@ -93,7 +96,8 @@ TEST_F(SimulatedPlatform, FailsASpinLoop) {
   // Polling for input without ever waiting is what a busy loop does.
   EXPECT_THROW(
       {
-        for (;;) (void)sim.PeekKey();
+        for (;;)
+          (void)sim.PeekKey();
       },
       pc::SpinDetected);
 }
@@ -116,7 +120,8 @@ TEST_F(SimulatedPlatform, EndsARunThatWouldWaitForEver) {
   sim.SetTimeLimit(1000);
   EXPECT_THROW(
       {
-        for (;;) sim.Wait();
+        for (;;)
+          sim.Wait();
       },
       pc::SimulatedTimeExhausted);
   EXPECT_EQ(sim.Elapsed(), 1000u);

@@ -55,8 +55,8 @@ TEST_F(StartUpTest, AMissingOrUnknownDropFileEndsWithTheErrorLineAndExitCodeZero
   };
   const Case cases[] = {
       {dir.Path() + "/node1/door.sys", dir.Path() + "/NODE1/DOOR.SYS"},  // missing
-      {"node1/notes.txt", "NODE1/NOTES.TXT"},                              // no known kind
-      {"c:\\bbs\\door.sys", "C:\\BBS\\DOOR.SYS"},                          // a DOS drive
+      {"node1/notes.txt", "NODE1/NOTES.TXT"},                            // no known kind
+      {"c:\\bbs\\door.sys", "C:\\BBS\\DOOR.SYS"},                        // a DOS drive
   };
   for (const Case& c : cases) {
     pc::SimPlatform fresh(dir.Path());
