@@ -105,26 +105,41 @@ void LinuxPlatform::SetCursor(int row, int column) {
   video_.cursorColumn = column;
 }
 
-// The line to the caller: no line driver is built into this version, so no line can be opened
-// and every operation behaves as with no port.
+// The line to the caller: the drivers in linux_line.cpp. The inherited connection is the one on
+// standard input and output; a serial device is named in the request.
 bool LinuxPlatform::OpenLine(const LineRequest& request, std::string& error) {
-  error = "COM" + std::to_string(request.port) + ": this build has no line driver";
-  return false;
+  std::string reason;
+  const bool opened =
+      request.driver == LineDriver::kSerialDevice
+          ? line_.OpenDevice(request.device, request.handshake, reason)
+          : line_.OpenInherited(STDIN_FILENO, STDOUT_FILENO, request.handshake, reason);
+  if (!opened) error = "COM" + std::to_string(request.port) + ": " + reason;
+  return opened;
 }
-void LinuxPlatform::CloseLine() {}
+void LinuxPlatform::CloseLine() {
+  line_.Close();
+}
 bool LinuxPlatform::LineCharWaiting() {
-  return false;
+  return line_.CharWaiting();
 }
 std::uint8_t LinuxPlatform::LineReadChar() {
-  return 0;
+  return line_.ReadChar();
 }
-void LinuxPlatform::LineSend(std::string_view, bool) {}
+void LinuxPlatform::LineSend(std::string_view bytes, bool giveUpWithoutCarrier) {
+  line_.Send(bytes, giveUpWithoutCarrier);
+}
 bool LinuxPlatform::LineCarrier() {
-  return true;
+  return line_.Carrier();
 }
-void LinuxPlatform::LineSetDtr(bool) {}
-void LinuxPlatform::LinePurgeInput() {}
-void LinuxPlatform::LinePurgeOutput() {}
+void LinuxPlatform::LineSetDtr(bool raised) {
+  line_.SetDtr(raised);
+}
+void LinuxPlatform::LinePurgeInput() {
+  line_.PurgeInput();
+}
+void LinuxPlatform::LinePurgeOutput() {
+  line_.PurgeOutput();
+}
 
 std::string LinuxPlatform::WorkingDirectory() {
   std::string buffer(4096, '\0');

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/linux_line.h"
 #include "pc/platform.h"
 
 namespace wirefox::pc {
@@ -60,6 +61,7 @@ class LinuxPlatform : public Platform {
   };
   VideoMemory video_;
   std::vector<InputSource> sources_;
+  LinuxLine line_{*this};  // declared after sources_: closed before they go
 };
 
 // The local time of day in nanoseconds since midnight, and the local date, read together.

@@ -1,0 +1,81 @@
+// The serial port service: the door's line to the caller, over the platform's line.
+//
+// The door opens the line once when it opens and closes it once when it leaves. Port 0 opens
+// nothing: after it every send does nothing, no character is ever waiting and the carrier is
+// never lost, so a local run needs no special cases elsewhere.
+//
+// The line is driven one of two ways:
+// - the connection the BBS handed over (the door's standard input and output), when the caller
+//   asks for the FOSSIL driver;
+// - a serial device (the UART): COM n is /dev/ttyS<n-1> unless the environment variable
+//   DOOR_COM<n> names another device for that port (DOOR_COM1=/dev/ttyUSB0). An empty value
+//   counts as unset.
+//
+// Unlike the serial library of old, a line that cannot be opened is reported: Open says why,
+// naming the device, so that the door can tell the sysop and leave before the game starts
+// instead of playing to nobody.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pc/platform.h"
+
+namespace wirefox {
+
+struct LineOpenResult {
+  bool ok = true;
+  std::string message;  // why the line could not be opened, naming the port and the device
+};
+
+class SerialLine {
+ public:
+  // Opens COM `port` (1 and up; 0 or less opens nothing). `irq` is the port's interrupt line,
+  // which has no meaning on Linux: it is accepted and left as it is. The door always asks for 8
+  // data bits, no parity and speed 0 (keep the speed the BBS set); the line offers nothing else
+  // and refuses other values. `handshake`: 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 or more both.
+  // `fossil` 1 drives the connection the BBS handed over, 0 the serial device.
+  //
+  // A line that is open already is closed first. After a failure nothing is open.
+  LineOpenResult Open(int port, std::int16_t& irq, int dataBits, char parity, long speed,
+                      int handshake, int fossil);
+  // 1: while the carrier is missing, a send gives up at once instead of waiting for the line.
+  void SetCarrierWatch(int on) { carrierWatch_ = on != 0; }
+  // Gives the line back as it was before Open.
+  void Close();
+  // Discards what the caller has sent and the door has not read yet.
+  void PurgeInput();
+  // Drops output that is queued and not yet sent, where the line can.
+  void PurgeOutput();
+  // 1 when a received character is waiting, else 0.
+  int CharWaiting();
+  // The next received character, 0 to 255; only after CharWaiting() said 1.
+  int ReadChar();
+  // Non-zero when the carrier is gone; 0 with no port open.
+  int CarrierLost();
+  // 1 raises DTR, 0 lowers it (a hang-up).
+  void SetDtr(int on);
+  // Sends every byte in order; nothing with no port open.
+  void SendString(std::string_view text);
+
+  bool IsOpen() const { return port_ > 0; }
+  int Port() const { return port_; }
+
+  // The device that COM `port` names: DOOR_COM<port> when it is set, else /dev/ttyS<port-1>.
+  static std::string DeviceFor(int port);
+
+ private:
+  int port_ = 0;
+  bool carrierWatch_ = false;
+};
+
+// The library's line to the caller, for the whole program.
+extern SerialLine CallerLine;
+
+// Sends `text` to the caller only (no console echo).
+void SendToCaller(std::string_view text);
+// Raises (1) or lowers (0) DTR on the caller's line.
+void SetDtr(int on);
+
+}  // namespace wirefox

@@ -1,0 +1,392 @@
+#include "pc/linux_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "pc/linux_platform.h"
+
+namespace wirefox::pc {
+
+namespace {
+
+// Set by the signal handlers, read by the line and the housekeeping.
+volatile std::sig_atomic_t hangupSignal = 0;
+volatile std::sig_atomic_t terminationSignal = 0;
+
+extern "C" void OnHangup(int) {
+  hangupSignal = 1;
+}
+extern "C" void OnTermination(int) {
+  terminationSignal = 1;
+}
+// Caught rather than ignored: an ignored signal stays ignored in the programs the door starts.
+extern "C" void OnBrokenPipe(int) {}
+
+void Catch(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;  // poll and ppoll still return early, so waits look again
+  ::sigaction(signal, &action, nullptr);
+}
+
+void InstallSignalHandlers() {
+  Catch(SIGPIPE, OnBrokenPipe);
+  Catch(SIGHUP, OnHangup);
+  Catch(SIGTERM, OnTermination);
+}
+
+// While a send waits for room with the carrier watch on, it looks at the carrier this often.
+constexpr int kCarrierCheckMillis = 50;
+
+std::string Reason(int code) {
+  return std::strerror(code);
+}
+
+std::string DescriptorName(int fd) {
+  if (fd == STDIN_FILENO) return "standard input";
+  if (fd == STDOUT_FILENO) return "standard output";
+  return "descriptor " + std::to_string(fd);
+}
+
+// Raw mode as the door needs it: 8 data bits, no parity, no echo, no translation of CR or LF,
+// no signal keys, reads that return as soon as one byte is there. The speed is kept.
+void MakeRaw(termios& settings, int handshake) {
+  ::cfmakeraw(&settings);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+  if (handshake == 1 || handshake >= 3) settings.c_iflag |= IXON | IXOFF;
+  if (handshake >= 2) settings.c_cflag |= CRTSCTS;
+}
+
+bool SameTerminal(const struct stat& a, const struct stat& b) {
+  return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
+}
+
+// Modem-line calls that the device does not support at all.
+bool Refused(int code) {
+  return code == ENOTTY || code == EINVAL;
+}
+
+}  // namespace
+
+bool TerminationRequested() {
+  return terminationSignal != 0;
+}
+
+bool HangupSignalled() {
+  return hangupSignal != 0;
+}
+
+LinuxLine::LinuxLine(LinuxPlatform& platform, std::size_t receiveCapacity)
+    : platform_(platform), capacity_(std::max<std::size_t>(receiveCapacity, 1)) {}
+
+LinuxLine::~LinuxLine() {
+  Close();
+}
+
+bool LinuxLine::OpenInherited(int readFd, int writeFd, int handshake, std::string& error) {
+  Close();
+  InstallSignalHandlers();
+  struct stat readStat {
+  }, writeStat{};
+  if (::fstat(readFd, &readStat) != 0) {
+    error = "cannot use " + DescriptorName(readFd) + ": " + Reason(errno);
+    return false;
+  }
+  if (::fstat(writeFd, &writeStat) != 0) {
+    error = "cannot use " + DescriptorName(writeFd) + ": " + Reason(errno);
+    return false;
+  }
+  readTerminal_ = ::isatty(readFd) == 1;
+  writeTerminal_ = ::isatty(writeFd) == 1;
+  readSocket_ = S_ISSOCK(readStat.st_mode);
+  writeSocket_ = S_ISSOCK(writeStat.st_mode);
+
+  // Put each terminal (one, when both descriptors lead to the same) in raw mode.
+  savedTerminals_ = 0;
+  const int fds[2] = {readFd, writeFd};
+  const bool terminal[2] = {readTerminal_, writeTerminal_ && !SameTerminal(readStat, writeStat)};
+  for (int i = 0; i < 2; ++i) {
+    if (!terminal[i]) continue;
+    SavedTerminal& saved = terminals_[savedTerminals_];
+    termios raw{};
+    if (::tcgetattr(fds[i], &saved.settings) != 0) {
+      error = "cannot use " + DescriptorName(fds[i]) + ": " + Reason(errno);
+      RestoreTerminals();
+      return false;
+    }
+    raw = saved.settings;
+    MakeRaw(raw, handshake);
+    if (::tcsetattr(fds[i], TCSANOW, &raw) != 0) {
+      error = "cannot set up the terminal on " + DescriptorName(fds[i]) + ": " + Reason(errno);
+      RestoreTerminals();
+      return false;
+    }
+    saved.fd = fds[i];
+    ++savedTerminals_;
+  }
+  // A real serial line handed over as a terminal has modem lines; a pseudo-terminal has none.
+  if (readTerminal_ && ::ioctl(readFd, TIOCMGET, &savedModemLines_) == 0) modemFd_ = readFd;
+  inherited_ = true;
+  Started(readFd, writeFd);
+  return true;
+}
+
+bool LinuxLine::OpenDevice(const std::string& device, int handshake, std::string& error) {
+  Close();
+  InstallSignalHandlers();
+  if (device.empty()) {
+    error = "no serial device named";
+    return false;
+  }
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot open " + device + ": " + Reason(errno);
+    return false;
+  }
+  if (::isatty(fd) != 1) {
+    ::close(fd);
+    error = device + " is not a serial device";
+    return false;
+  }
+  SavedTerminal& saved = terminals_[0];
+  if (::tcgetattr(fd, &saved.settings) != 0) {
+    error = "cannot read the settings of " + device + ": " + Reason(errno);
+    ::close(fd);
+    return false;
+  }
+  termios raw = saved.settings;
+  MakeRaw(raw, handshake);
+  // The door watches the carrier itself: the kernel must neither hang the device up when the
+  // carrier drops nor hold back reads and writes while it is missing.
+  raw.c_cflag |= CREAD | CLOCAL;
+  if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
+    error = "cannot set up " + device + ": " + Reason(errno);
+    ::close(fd);
+    return false;
+  }
+  saved.fd = fd;
+  savedTerminals_ = 1;
+  if (::ioctl(fd, TIOCMGET, &savedModemLines_) == 0) modemFd_ = fd;
+  readTerminal_ = writeTerminal_ = true;
+  readSocket_ = writeSocket_ = false;
+  inherited_ = false;
+  ownsFd_ = true;
+  Started(fd, fd);
+  return true;
+}
+
+void LinuxLine::Started(int readFd, int writeFd) {
+  readFd_ = readFd;
+  writeFd_ = writeFd;
+  // Both flags are read before either is changed: the two descriptors may share their flags.
+  readFlags_ = ::fcntl(readFd, F_GETFL);
+  writeFlags_ = ::fcntl(writeFd, F_GETFL);
+  if (readFlags_ != -1) ::fcntl(readFd, F_SETFL, readFlags_ | O_NONBLOCK);
+  if (writeFlags_ != -1) ::fcntl(writeFd, F_SETFL, writeFlags_ | O_NONBLOCK);
+  open_ = true;
+  inputEnded_ = outputBroken_ = hungUp_ = letGo_ = false;
+  received_.clear();
+  hangupSignal = 0;
+  platform_.AddInputSource(
+      readFd_, [this] { Drain(); }, [this] { return Watching(); });
+}
+
+void LinuxLine::Close() {
+  if (!open_) return;
+  platform_.RemoveInputSource(readFd_);
+  RestoreTerminals();
+  if (modemFd_ >= 0) {
+    for (int line : {TIOCM_DTR, TIOCM_RTS}) {
+      ::ioctl(modemFd_, (savedModemLines_ & line) != 0 ? TIOCMBIS : TIOCMBIC, &line);
+    }
+  }
+  if (!letGo_) {
+    if (readFlags_ != -1) ::fcntl(readFd_, F_SETFL, readFlags_);
+    if (writeFlags_ != -1) ::fcntl(writeFd_, F_SETFL, writeFlags_);
+  }
+  if (ownsFd_) ::close(readFd_);
+  open_ = inherited_ = ownsFd_ = letGo_ = false;
+  readFd_ = writeFd_ = modemFd_ = -1;
+  received_.clear();
+}
+
+void LinuxLine::RestoreTerminals() {
+  while (savedTerminals_ > 0) {
+    const SavedTerminal& saved = terminals_[--savedTerminals_];
+    ::tcsetattr(saved.fd, TCSANOW, &saved.settings);
+  }
+}
+
+bool LinuxLine::Watching() const {
+  return open_ && !inputEnded_ && !hungUp_ && received_.size() < capacity_;
+}
+
+// Takes what has arrived, as much as the receive buffer holds.
+void LinuxLine::Drain() {
+  if (!Watching()) return;
+  std::uint8_t chunk[4096];
+  while (received_.size() < capacity_) {
+    const std::size_t want = std::min(sizeof chunk, capacity_ - received_.size());
+    const ssize_t n = ::read(readFd_, chunk, want);
+    if (n > 0) {
+      received_.insert(received_.end(), chunk, chunk + n);
+      continue;
+    }
+    if (n == 0) {
+      inputEnded_ = true;  // end of input: the other side has gone
+      return;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      CheckHangUp();
+      return;
+    }
+    inputEnded_ = true;  // an I/O error
+    return;
+  }
+}
+
+// A descriptor that reports a hang-up or an error while it has nothing to read would wake every
+// wait at once; it counts as the end of input.
+void LinuxLine::CheckHangUp() {
+  pollfd fd{readFd_, 0, 0};
+  if (::poll(&fd, 1, 0) == 1 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    inputEnded_ = true;
+  }
+}
+
+bool LinuxLine::CharWaiting() {
+  if (received_.empty()) Drain();
+  return !received_.empty();
+}
+
+std::uint8_t LinuxLine::ReadChar() {
+  if (received_.empty()) return 0;
+  const std::uint8_t byte = received_.front();
+  received_.pop_front();
+  return byte;
+}
+
+bool LinuxLine::Carrier() {
+  if (!open_) return true;
+  if (hangupSignal != 0) return false;
+  if (received_.size() < capacity_) {
+    Drain();
+  } else if (!inputEnded_) {
+    CheckHangUp();
+  }
+  if (inputEnded_ || outputBroken_ || hungUp_) return false;
+  if (writeFd_ != readFd_) {
+    pollfd fd{writeFd_, 0, 0};
+    if (::poll(&fd, 1, 0) == 1 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      outputBroken_ = true;
+      return false;
+    }
+  }
+  if (modemFd_ >= 0) {
+    int lines = 0;
+    if (::ioctl(modemFd_, TIOCMGET, &lines) == 0) return (lines & TIOCM_CD) != 0;
+    return Refused(errno);
+  }
+  return true;
+}
+
+void LinuxLine::Send(std::string_view bytes, bool giveUpWithoutCarrier) {
+  while (open_ && !bytes.empty() && !outputBroken_ && !hungUp_) {
+    const ssize_t n = writeSocket_ ? ::send(writeFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                                   : ::write(writeFd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (!WaitWritable(giveUpWithoutCarrier)) return;  // the rest is dropped
+      continue;
+    }
+    outputBroken_ = true;  // EPIPE, EIO, a reset connection: the caller is gone
+  }
+}
+
+// Waits until the line takes more. False when the send is to be given up: the carrier is gone
+// and the carrier watch is on, the other end has gone, or the door has been told to end.
+bool LinuxLine::WaitWritable(bool giveUpWithoutCarrier) {
+  for (;;) {
+    if (TerminationRequested()) return false;
+    if (giveUpWithoutCarrier && !Carrier()) return false;
+    if (outputBroken_ || hungUp_) return false;
+    pollfd fd{writeFd_, POLLOUT, 0};
+    const int ready = ::poll(&fd, 1, giveUpWithoutCarrier ? kCarrierCheckMillis : -1);
+    if (ready <= 0) continue;  // time to look at the carrier again, or a signal
+    if ((fd.revents & POLLOUT) != 0) return true;
+    if ((fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      outputBroken_ = true;
+      return false;
+    }
+  }
+}
+
+void LinuxLine::SetDtr(bool raised) {
+  if (!open_) return;
+  if (modemFd_ >= 0) {
+    int line = TIOCM_DTR;
+    ::ioctl(modemFd_, raised ? TIOCMBIS : TIOCMBIC, &line);
+    return;
+  }
+  // Without modem lines only an inherited connection can be hung up, and only once.
+  if (raised || !inherited_ || hungUp_) return;
+  HangUp();
+}
+
+// Hangs up an inherited connection: a socket is shut down both ways; a terminal gets its settings
+// back and, like a pipe, is let go of.
+void LinuxLine::HangUp() {
+  hungUp_ = true;
+  platform_.RemoveInputSource(readFd_);
+  received_.clear();
+  if (readSocket_) ::shutdown(readFd_, SHUT_RDWR);
+  if (writeSocket_) ::shutdown(writeFd_, SHUT_RDWR);
+  if (readSocket_ && writeSocket_) return;
+  RestoreTerminals();
+  if (readFlags_ != -1) ::fcntl(readFd_, F_SETFL, readFlags_);
+  if (writeFlags_ != -1) ::fcntl(writeFd_, F_SETFL, writeFlags_);
+  letGo_ = true;
+  const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nothing < 0) return;
+  if (!readSocket_) ::dup2(nothing, readFd_);
+  if (!writeSocket_ && writeFd_ != readFd_) ::dup2(nothing, writeFd_);
+  ::close(nothing);
+}
+
+void LinuxLine::PurgeInput() {
+  if (!open_) return;
+  received_.clear();
+  if (readTerminal_) {
+    ::tcflush(readFd_, TCIFLUSH);
+  } else {
+    Drain();  // what the kernel holds for a socket or pipe has been received too
+    received_.clear();
+  }
+}
+
+void LinuxLine::PurgeOutput() {
+  if (!open_) return;
+  // Sends are written at once, so nothing waits inside the line; a terminal's output queue can
+  // be dropped, a socket's or a pipe's cannot.
+  if (writeTerminal_) ::tcflush(writeFd_, TCOFLUSH);
+}
+
+}  // namespace wirefox::pc
