@@ -9,7 +9,8 @@
 //   lost carrier. "Lowering DTR" hangs the connection up: a socket is shut down both ways; a
 //   terminal is given back its settings and, like a pipe, the door lets go of it (the descriptors
 //   are pointed at /dev/null, so their numbers stay taken). The hang-up is final: raising DTR
-//   again does not bring the connection back.
+//   again does not bring the connection back. A terminal with modem lines (a real serial port
+//   handed over) is hung up by lowering its DTR line instead, and its carrier detect line counts.
 //
 // - A serial device driven through termios. Open keeps the speed the BBS set and sets 8 data
 //   bits, no parity, raw mode, the receiver on and the modem-status lines left to the door
@@ -19,12 +20,14 @@
 //   pseudo-terminal has no modem lines) count as a carrier present and change nothing.
 //
 // Both kinds set their descriptors non-blocking while the line is open (and put the flags back
-// at Close). Received bytes are read as they arrive into a bounded receive buffer: the read
-// descriptor is registered with LinuxPlatform::AddInputSource, so Wait() wakes for input, and it
-// is not watched while the buffer is full or after the input has ended, so a wait never spins.
-// A send writes as much as the line takes at once and waits (poll) for room for the rest.
+// at Close; standard error shares the flag when it is the same open terminal as standard
+// output, so writes to it may be cut short meanwhile). Received bytes are read as they arrive into
+// a bounded receive buffer: the read descriptor is registered with LinuxPlatform::AddInputSource,
+// so Wait() wakes for input, and it is not watched while the buffer is full or after the input has
+// ended, so a wait never spins. A send writes as much as the line takes at once and waits (poll)
+// for room for the rest.
 //
-// Signals, installed the first time a line is opened and kept for the rest of the program:
+// Signals, installed when a line is opened and kept for the rest of the program:
 // SIGPIPE is caught and does nothing, so a write to a connection that has gone reports EPIPE
 // (a lost carrier) instead of killing the door; SIGHUP (the BBS or the terminal hung up) counts
 // as a lost carrier; SIGTERM (the BBS wants the door gone) sets the flag TerminationRequested().
@@ -49,7 +52,7 @@ class LinuxPlatform;
 // terminal. A send blocked by flow control gives up once it is set.
 bool TerminationRequested();
 
-// Whether SIGHUP has arrived since the line was last opened.
+// Whether SIGHUP has arrived since a line was last opened.
 bool HangupSignalled();
 
 class LinuxLine {
