@@ -33,4 +33,33 @@ struct VideoMemory {
   }
 };
 
+// Stores one cell (character, then attribute) at byte `offset` of the video memory. A cell that
+// would not lie wholly inside `bytes` (the visible page and its slack) is dropped, so no offset,
+// however wrong, can reach memory outside it.
+inline void StoreCell(VideoMemory& video, std::size_t offset, std::uint8_t character,
+                      std::uint8_t attribute) {
+  if (offset + 1 < video.bytes.size()) {
+    video.bytes[offset] = character;
+    video.bytes[offset + 1] = attribute;
+  }
+}
+
+enum class ScrollDirection {
+  kUp,    // BIOS video service 06h: rows move up, blank rows come in at the bottom
+  kDown,  // BIOS video service 07h: rows move down, blank rows come in at the top
+};
+
+// Scrolls the rectangle from (top, left) to (bottom, right) of the visible page, inclusive and
+// counted from 1, by `lines` rows, as BIOS video services 06h and 07h do. The rows that come in
+// are blanks: character 32 in `attribute`. Cells outside the rectangle never change.
+//
+// - `lines` 0 blanks the whole rectangle, and so does any count of at least the rectangle's
+//   height. A negative count blanks it too (the BIOS only ever sees 0 to 255 there).
+// - Every coordinate is first brought into the page: rows into 1..25, columns into 1..80. Nothing
+//   outside the visible page is ever touched, not even the slack behind it.
+// - A rectangle that is crossed after that (right left of left, or bottom above top) is empty:
+//   nothing happens.
+void ScrollRectangle(VideoMemory& video, ScrollDirection direction, int top, int left, int bottom,
+                     int right, int lines, std::uint8_t attribute);
+
 }  // namespace wirefox::pc
