@@ -106,6 +106,8 @@ struct DoorSessionRecord {
   std::int16_t Emulation = 0;  // 0 or less ASCII, 1 ANSI, 2 or more AVATAR
   std::int32_t TimeLimitSeconds = 0;
   std::int32_t StartSecond = 0;
+  std::int32_t ClockDays = 0;        // midnights passed since the call clock started
+  std::int32_t LastClockSecond = 0;  // the clock second of the last clock step
   std::int16_t LowTimeWarned = 0;
   std::int32_t IdleStart = 0;
   std::int16_t InactivitySeconds = 300;  // the library's copies of three settings
