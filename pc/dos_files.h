@@ -68,8 +68,8 @@ class InputFile {
 
 }  // namespace pc
 
-// 1 when the file specification matches exactly one existing file; 0 when it matches none or
-// more than one.
+// 1 when the file name (wildcards allowed) matches exactly one existing file; 0 when it matches
+// none or more than one.
 int FEXIST(std::string_view name);
 
 }  // namespace wirefox

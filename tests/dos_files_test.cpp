@@ -54,7 +54,7 @@ TEST_F(DosNames, FexistCountsWildcardMatches) {
   dir.Write("bbs/README", "x");
   dir.MakeDir("bbs/NODE.DIR");
   struct Case {
-    const char* spec;
+    const char* name;
     int exists;
   };
   const Case cases[] = {
@@ -69,7 +69,7 @@ TEST_F(DosNames, FexistCountsWildcardMatches) {
       {"B?S/README", 0},  // wildcards only in the last component
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FEXIST(c.spec), c.exists) << c.spec;
+    EXPECT_EQ(FEXIST(c.name), c.exists) << c.name;
   EXPECT_EQ(pc::ResolveFile("BBS/DORINFO?.DEF"), dir.Path() + "/bbs/DORINFO1.DEF");
   EXPECT_EQ(pc::ResolveFile("BBS/SF*.DAT"), "");  // several matches open nothing
 }
