@@ -9,41 +9,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include "pc/linux_platform.h"
+#include "pc/process_signals.h"
 
 namespace wirefox::pc {
 
 namespace {
-
-// Set by the signal handlers, read by the line and the housekeeping.
-volatile std::sig_atomic_t hangupSignal = 0;
-volatile std::sig_atomic_t terminationSignal = 0;
-
-extern "C" void OnHangup(int) {
-  hangupSignal = 1;
-}
-extern "C" void OnTermination(int) {
-  terminationSignal = 1;
-}
-// Caught rather than ignored: an ignored signal stays ignored in the programs the door starts.
-extern "C" void OnBrokenPipe(int) {}
-
-void Catch(int signal, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;  // poll and ppoll still return early, so waits look again
-  ::sigaction(signal, &action, nullptr);
-}
-
-void InstallSignalHandlers() {
-  Catch(SIGPIPE, OnBrokenPipe);
-  Catch(SIGHUP, OnHangup);
-  Catch(SIGTERM, OnTermination);
-}
 
 // While a send waits for room with the carrier watch on, it looks at the carrier this often.
 constexpr int kCarrierCheckMillis = 50;
@@ -80,14 +53,6 @@ bool Refused(int code) {
 }
 
 }  // namespace
-
-bool TerminationRequested() {
-  return terminationSignal != 0;
-}
-
-bool HangupSignalled() {
-  return hangupSignal != 0;
-}
 
 LinuxLine::LinuxLine(LinuxPlatform& platform, std::size_t receiveCapacity)
     : platform_(platform), capacity_(std::max<std::size_t>(receiveCapacity, 1)) {}
@@ -199,7 +164,7 @@ void LinuxLine::Started(int readFd, int writeFd) {
   open_ = true;
   inputEnded_ = outputBroken_ = hungUp_ = letGo_ = false;
   received_.clear();
-  hangupSignal = 0;
+  ClearHangupSignal();
   platform_.AddInputSource(
       readFd_, [this] { Drain(); }, [this] { return Watching(); });
 }
@@ -282,7 +247,7 @@ std::uint8_t LinuxLine::ReadChar() {
 
 bool LinuxLine::Carrier() {
   if (!open_) return true;
-  if (hangupSignal != 0) return false;
+  if (HangupSignalled()) return false;
   if (received_.size() < capacity_) {
     Drain();
   } else if (!inputEnded_) {

@@ -27,12 +27,8 @@
 // ended, so a wait never spins. A send writes as much as the line takes at once and waits (poll)
 // for room for the rest.
 //
-// Signals, installed when a line is opened and kept for the rest of the program:
-// SIGPIPE is caught and does nothing, so a write to a connection that has gone reports EPIPE
-// (a lost carrier) instead of killing the door; SIGHUP (the BBS or the terminal hung up) counts
-// as a lost carrier; SIGTERM (the BBS wants the door gone) sets the flag TerminationRequested().
-// The handlers only set flags. Caught signals are reset to their defaults in programs the door
-// starts, unlike ignored ones.
+// The signals the line answers (SIGPIPE, SIGHUP, SIGTERM) are in process_signals.h; opening a
+// line installs them.
 #pragma once
 
 #include <termios.h>
@@ -46,14 +42,6 @@
 namespace wirefox::pc {
 
 class LinuxPlatform;
-
-// Whether SIGTERM has arrived since the program began. The door's housekeeping treats it like
-// the sysop's leave key: the door leaves through its normal way out, giving back the line and the
-// terminal. A send blocked by flow control gives up once it is set.
-bool TerminationRequested();
-
-// Whether SIGHUP has arrived since a line was last opened.
-bool HangupSignalled();
 
 class LinuxLine {
  public:

@@ -43,7 +43,19 @@ CalendarDate LinuxPlatform::Today() {
   return date;
 }
 
+namespace {
+
+constexpr std::size_t kKeyBufferCapacity = 16;
+constexpr std::chrono::milliseconds kDrawInterval{50};
+
+}  // namespace
+
+LinuxPlatform::~LinuxPlatform() {
+  CloseConsole();
+}
+
 void LinuxPlatform::Wait() {
+  Draw();
   std::int64_t nanos = 0;
   CalendarDate date;
   LocalTimeNow(nanos, date);
@@ -88,21 +100,58 @@ void LinuxPlatform::RemoveInputSource(int fd) {
   std::erase_if(sources_, [fd](const InputSource& s) { return s.fd == fd; });
 }
 
-// The console keyboard: until the sysop's terminal is attached, the door runs headless and no
-// console key ever arrives.
 std::optional<KeyStroke> LinuxPlatform::PeekKey() {
-  return std::nullopt;
+  if (keys_.empty()) return std::nullopt;
+  return keys_.front();
 }
+
 std::optional<KeyStroke> LinuxPlatform::TakeKey() {
-  return std::nullopt;
+  if (keys_.empty()) return std::nullopt;
+  const KeyStroke key = keys_.front();
+  keys_.pop_front();
+  return key;
 }
+
+// A terminal cannot tell whether Alt is held; an Alt combination at the head of the buffer is
+// the sign of it.
 bool LinuxPlatform::AltHeld() {
-  return false;
+  return !keys_.empty() && keys_.front().alt;
 }
 
 void LinuxPlatform::SetCursor(int row, int column) {
   video_.cursorRow = row;
   video_.cursorColumn = column;
+  DrawSoon();
+}
+
+void LinuxPlatform::DrawSoon() {
+  if (!console_.IsOpen()) return;
+  if (std::chrono::steady_clock::now() - lastDrawn_ >= kDrawInterval) Draw();
+}
+
+void LinuxPlatform::Draw() {
+  if (!console_.IsOpen()) return;
+  console_.Draw(video_);
+  lastDrawn_ = std::chrono::steady_clock::now();
+}
+
+bool LinuxPlatform::OpenConsole(const std::string& device, std::string& error) {
+  CloseConsole();
+  std::string type = Environment("DOOR_CONSOLE_TERM").value_or("");
+  if (type.empty()) type = Environment("TERM").value_or("");
+  if (!console_.Open(device, type, error)) return false;
+  AddInputSource(
+      console_.InputDescriptor(), [this] { console_.ReadKeys(keys_); },
+      [this] { return !console_.InputGone() && keys_.size() < kKeyBufferCapacity; });
+  Draw();
+  return true;
+}
+
+void LinuxPlatform::CloseConsole() {
+  if (!console_.IsOpen()) return;
+  Draw();
+  RemoveInputSource(console_.InputDescriptor());
+  console_.Close();
 }
 
 // The line to the caller: the drivers in linux_line.cpp. The inherited connection is the one on
@@ -166,6 +215,16 @@ int LinuxPlatform::RunInteractive(const std::string& program, std::string& error
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, &oldInt);
   ::sigaction(SIGQUIT, &ignore, &oldQuit);
+  // The program gets the sysop's terminal in its normal mode, and the door takes it back after.
+  Draw();
+  console_.Suspend();
+  struct ResumeConsole {
+    LinuxPlatform& platform;
+    ~ResumeConsole() {
+      platform.console_.Resume();
+      platform.Draw();
+    }
+  } resume{*this};
   int startPipe[2];
   if (::pipe2(startPipe, O_CLOEXEC) != 0) {
     error = std::string("cannot start ") + program + ": " + std::strerror(errno);

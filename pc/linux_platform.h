@@ -1,5 +1,10 @@
 // The real platform: the door running on Linux.
 //
+// Console: headless until OpenConsole shows it on a terminal (terminal_console.h). It is drawn
+// before every wait and, while output runs on without waiting, at most every 50 ms when the
+// cursor is placed. The console keyboard holds at most 16 keys, as the BIOS buffer held 15;
+// while it is full the terminal is not read, so further keys wait there.
+//
 // Clock: the BIOS tick counter is computed from the local wall-clock time of day, so it restarts
 // at 0 at local midnight as the PC's does. Wait() sleeps in the kernel (ppoll) until the next tick
 // boundary or until one of the registered input descriptors becomes readable; the owner of that
@@ -7,18 +12,24 @@
 // once a second time.
 #pragma once
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "pc/linux_line.h"
 #include "pc/platform.h"
+#include "pc/terminal_console.h"
 
 namespace wirefox::pc {
 
 class LinuxPlatform : public Platform {
  public:
   LinuxPlatform() = default;
+  ~LinuxPlatform() override;
+  LinuxPlatform(const LinuxPlatform&) = delete;
+  LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
   std::uint32_t Ticks() override;
   CalendarDate Today() override;
@@ -31,6 +42,11 @@ class LinuxPlatform : public Platform {
   VideoMemory& Video() override { return video_; }
   void SetCursor(int row, int column) override;
 
+  // The console's terminal type is DOOR_CONSOLE_TERM when that is set, else TERM.
+  bool OpenConsole(const std::string& device, std::string& error) override;
+  void CloseConsole() override;
+  // Whether the console is shown on a terminal (else the door runs headless).
+  bool ConsoleShown() const { return console_.IsOpen(); }
   bool OpenLine(const LineRequest& request, std::string& error) override;
   void CloseLine() override;
   bool LineCharWaiting() override;
@@ -59,8 +75,16 @@ class LinuxPlatform : public Platform {
     std::function<void()> onReadable;
     std::function<bool()> wanted;
   };
+  // Draws the console now when it has not been drawn for a while: output that runs on without a
+  // wait still shows, and a burst of small writes costs one drawing, not one each.
+  void DrawSoon();
+  void Draw();
+
   VideoMemory video_;
   std::vector<InputSource> sources_;
+  TerminalConsole console_;
+  std::deque<KeyStroke> keys_;  // the console keyboard buffer
+  std::chrono::steady_clock::time_point lastDrawn_{};
   LinuxLine line_{*this};  // declared after sources_: closed before they go
 };
 

@@ -51,6 +51,11 @@ struct LineRequest {
   int handshake = 0;
 };
 
+// OpenConsole's error when standard input and output are not one terminal (a door run in the
+// background, say): the usual reason for a headless console, not a fault.
+inline constexpr std::string_view kNoTerminalOnStandardIo =
+    "standard input and output are not one terminal";
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -75,6 +80,15 @@ class Platform {
   virtual VideoMemory& Video() = 0;
   // Places the hardware cursor (1-based). Output code calls it once per text written.
   virtual void SetCursor(int row, int column) = 0;
+
+  // --- The sysop's terminal ------------------------------------------------------------------
+  // Shows the console (video memory and the cursor) on the terminal `device` and reads the
+  // console keyboard from it; an empty `device` means the terminal on standard input and output.
+  // Until a console is shown the door runs headless: video memory is kept, nothing is drawn and
+  // no console key arrives. On failure nothing changes and `error` says why.
+  virtual bool OpenConsole(const std::string& device, std::string& error) = 0;
+  // Gives the terminal back as it was. Nothing when no console is shown.
+  virtual void CloseConsole() = 0;
 
   // --- Line to the caller --------------------------------------------------------------------
   // Opens the line. On failure returns false and says why in `error` (naming the device).

@@ -138,6 +138,19 @@ void SimPlatform::SetCursor(int row, int column) {
   video_.cursorColumn = column;
 }
 
+bool SimPlatform::OpenConsole(const std::string& device, std::string& error) {
+  if (!consoleOpenFailure_.empty()) {
+    error = consoleOpenFailure_;
+    return false;
+  }
+  consoleDevice_ = device;
+  return true;
+}
+
+void SimPlatform::CloseConsole() {
+  consoleDevice_.reset();
+}
+
 bool SimPlatform::OpenLine(const LineRequest& request, std::string& error) {
   lineRequest_ = request;
   if (!lineOpenFailure_.empty()) {

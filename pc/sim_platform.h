@@ -55,6 +55,8 @@ class SimPlatform : public Platform {
   bool AltHeld() override;
   VideoMemory& Video() override { return video_; }
   void SetCursor(int row, int column) override;
+  bool OpenConsole(const std::string& device, std::string& error) override;
+  void CloseConsole() override;
   bool OpenLine(const LineRequest& request, std::string& error) override;
   void CloseLine() override;
   bool LineCharWaiting() override;
@@ -103,6 +105,11 @@ class SimPlatform : public Platform {
   void OnRunInteractive(std::function<int(const std::string&, std::string&)> handler) {
     runHandler_ = std::move(handler);
   }
+  // Makes OpenConsole fail with this reason.
+  void FailConsoleOpen(std::string reason) { consoleOpenFailure_ = std::move(reason); }
+  // The terminal the console is shown on ("" for standard input and output); nothing while the
+  // console is headless.
+  const std::optional<std::string>& ConsoleDevice() const { return consoleDevice_; }
   // Makes OpenLine fail with this reason.
   void FailLineOpen(std::string reason) { lineOpenFailure_ = std::move(reason); }
 
@@ -163,6 +170,8 @@ class SimPlatform : public Platform {
   VideoMemory video_;
 
   bool lineOpen_ = false;
+  std::optional<std::string> consoleDevice_;
+  std::string consoleOpenFailure_;
   LineRequest lineRequest_;
   int lineOpens_ = 0;
   int lineCloses_ = 0;

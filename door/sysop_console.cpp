@@ -1,0 +1,34 @@
+#include "door/sysop_console.h"
+
+#include "pc/platform.h"
+
+namespace wirefox {
+
+std::optional<std::string> SysopConsoleDevice(int port, int fossil,
+                                              const std::optional<std::string>& doorConsole) {
+  if (doorConsole && !doorConsole->empty()) return *doorConsole;
+  const bool callerOnStandardIo = port > 0 && fossil != 0;
+  if (callerOnStandardIo) return std::nullopt;
+  return std::string();
+}
+
+void OpenSysopConsole(int port, int fossil) {
+  pc::Platform& platform = pc::Current();
+  const std::optional<std::string> device =
+      SysopConsoleDevice(port, fossil, platform.Environment("DOOR_CONSOLE"));
+  if (!device) return;
+  std::string error;
+  if (platform.OpenConsole(*device, error)) return;
+  // Standard input and output that are not a terminal are the usual case of a door run in the
+  // background, not a fault; anything else the sysop should hear of.
+  if (device->empty() && error == pc::kNoTerminalOnStandardIo) return;
+  platform.WriteError("wirefox: the console is not shown: " +
+                      (device->empty() ? std::string() : "DOOR_CONSOLE=" + *device + ": ") + error +
+                      "\n");
+}
+
+void CloseSysopConsole() {
+  pc::Current().CloseConsole();
+}
+
+}  // namespace wirefox

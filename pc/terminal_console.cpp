@@ -1,0 +1,386 @@
+#include "pc/terminal_console.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <curses.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <vector>
+
+#include "pc/console_keys.h"
+#include "pc/cp437.h"
+#include "pc/process_signals.h"
+
+namespace wirefox::pc {
+
+namespace {
+
+// The PC's colour numbers (blue 1, green 2, cyan 3, red 4, ...) as the terminal's.
+constexpr short kTerminalColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                      COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// How long the terminal library waits for the rest of an escape sequence before it calls an ESC
+// the Escape key.
+constexpr int kEscapeDelayMillis = 50;
+
+// What a terminal without UTF-8 shows for a byte: the line-drawing and block characters that the
+// terminal has, ASCII as it is, "?" for the rest.
+chtype NarrowGlyph(std::uint8_t byte) {
+  if (byte >= 0x20 && byte < 0x7F) return byte;
+  switch (byte) {
+    case 0x00:
+    case 0xFF:
+      return ' ';
+    case 0xB3:
+    case 0xBA:
+      return ACS_VLINE;
+    case 0xC4:
+    case 0xCD:
+      return ACS_HLINE;
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6:
+      return ACS_ULCORNER;
+    case 0xBF:
+    case 0xBB:
+    case 0xB8:
+    case 0xB7:
+      return ACS_URCORNER;
+    case 0xC0:
+    case 0xC8:
+    case 0xD4:
+    case 0xD3:
+      return ACS_LLCORNER;
+    case 0xD9:
+    case 0xBC:
+    case 0xBE:
+    case 0xBD:
+      return ACS_LRCORNER;
+    case 0xC3:
+    case 0xCC:
+    case 0xC6:
+    case 0xC7:
+      return ACS_LTEE;
+    case 0xB4:
+    case 0xB9:
+    case 0xB5:
+    case 0xB6:
+      return ACS_RTEE;
+    case 0xC2:
+    case 0xCB:
+    case 0xD1:
+    case 0xD2:
+      return ACS_TTEE;
+    case 0xC1:
+    case 0xCA:
+    case 0xCF:
+    case 0xD0:
+      return ACS_BTEE;
+    case 0xC5:
+    case 0xCE:
+    case 0xD7:
+    case 0xD8:
+      return ACS_PLUS;
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+      return ACS_CKBOARD;
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF:
+      return ACS_BLOCK;
+    case 0x07:
+    case 0xF9:
+    case 0xFA:
+      return ACS_BULLET;
+    case 0xFE:
+      return ACS_DIAMOND;
+    case 0xF8:
+      return ACS_DEGREE;
+    case 0xF1:
+      return ACS_PLMINUS;
+    case 0x18:
+      return ACS_UARROW;
+    case 0x19:
+      return ACS_DARROW;
+    case 0x1A:
+    case 0x10:
+      return ACS_RARROW;
+    case 0x1B:
+    case 0x11:
+      return ACS_LARROW;
+    case 0x9C:
+      return ACS_STERLING;
+    case 0xE3:
+      return ACS_PI;
+    case 0xF3:
+      return ACS_LEQUAL;
+    case 0xF2:
+      return ACS_GEQUAL;
+    default:
+      return '?';
+  }
+}
+
+std::string Reason(int code) {
+  return std::strerror(code);
+}
+
+// Whether descriptors `a` and `b` are the same terminal.
+bool SameTerminal(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  if (!::isatty(a) || !::isatty(b)) return false;
+  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
+  return sa.st_rdev == sb.st_rdev;
+}
+
+}  // namespace
+
+TerminalConsole::~TerminalConsole() {
+  Close();
+}
+
+bool TerminalConsole::Open(const std::string& device, const std::string& terminalType,
+                           std::string& error) {
+  Close();
+  // The door's own handlers go in first, so the terminal library installs none of its own.
+  InstallSignalHandlers();
+  // Glyphs are drawn in the character set of the sysop's locale (UTF-8 on today's systems).
+  if (const char* current = std::setlocale(LC_CTYPE, nullptr);
+      current == nullptr || std::strcmp(current, "C") == 0) {
+    std::setlocale(LC_CTYPE, "");
+  }
+  if (terminalType.empty()) {
+    error = "the terminal's type is not known (TERM is not set)";
+    return false;
+  }
+
+  int inFd = -1;
+  int outFd = -1;
+  if (device.empty()) {
+    if (!SameTerminal(STDIN_FILENO, STDOUT_FILENO)) {
+      error = kNoTerminalOnStandardIo;
+      return false;
+    }
+    inFd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    outFd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  } else {
+    inFd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (inFd < 0) {
+      error = device + ": " + Reason(errno);
+      return false;
+    }
+    if (!::isatty(inFd)) {
+      ::close(inFd);
+      error = device + ": not a terminal";
+      return false;
+    }
+    outFd = ::fcntl(inFd, F_DUPFD_CLOEXEC, 0);
+  }
+  if (inFd < 0 || outFd < 0) {
+    error = "cannot take over the terminal: " + Reason(errno);
+    if (inFd >= 0) ::close(inFd);
+    if (outFd >= 0) ::close(outFd);
+    return false;
+  }
+  in_ = ::fdopen(inFd, "r");
+  out_ = ::fdopen(outFd, "w");
+  if (in_ == nullptr || out_ == nullptr) {
+    error = "cannot take over the terminal: " + Reason(errno);
+    if (in_ != nullptr)
+      std::fclose(in_);
+    else
+      ::close(inFd);
+    if (out_ != nullptr)
+      std::fclose(out_);
+    else
+      ::close(outFd);
+    in_ = out_ = nullptr;
+    return false;
+  }
+  screen_ = newterm(terminalType.c_str(), out_, in_);
+  if (screen_ == nullptr) {
+    error = "the terminal type \"" + terminalType + "\" is not in this system's terminal database";
+    std::fclose(in_);
+    std::fclose(out_);
+    in_ = out_ = nullptr;
+    return false;
+  }
+  inputFd_ = inFd;
+  outputFd_ = outFd;
+  set_term(screen_);
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  scrollok(stdscr, FALSE);
+  set_escdelay(kEscapeDelayMillis);
+  const char* codeset = ::nl_langinfo(CODESET);
+  utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  SetUpColours();
+  suspended_ = false;
+  inputGone_ = false;
+  repaint_ = true;
+  cursorVisible_ = -1;
+  return true;
+}
+
+void TerminalConsole::SetUpColours() {
+  colours_ = has_colors();
+  sixteenColours_ = false;
+  if (!colours_) return;
+  start_color();
+  sixteenColours_ = COLORS >= 16 && COLOR_PAIRS > 128;
+  const int foregrounds = sixteenColours_ ? 16 : 8;
+  for (int bg = 0; bg < 8; ++bg) {
+    for (int fg = 0; fg < foregrounds; ++fg) {
+      const int pair = 1 + bg * foregrounds + fg;
+      if (pair >= COLOR_PAIRS) continue;
+      const short terminalFg = static_cast<short>(kTerminalColour[fg & 7] + (fg & 8));
+      init_pair(static_cast<short>(pair), terminalFg, kTerminalColour[bg]);
+    }
+  }
+}
+
+void TerminalConsole::Close() {
+  if (screen_ == nullptr) return;
+  set_term(screen_);
+  if (!suspended_) endwin();
+  delscreen(screen_);
+  screen_ = nullptr;
+  std::fclose(in_);
+  std::fclose(out_);
+  in_ = out_ = nullptr;
+  inputFd_ = outputFd_ = -1;
+}
+
+void TerminalConsole::DrawCell(int row, int column, std::uint8_t character,
+                               std::uint8_t attribute) {
+  const int fg = attribute & 0x0F;
+  const int bg = (attribute >> 4) & 0x07;
+  attr_t attrs = A_NORMAL;
+  short pair = 0;
+  if (colours_) {
+    const int foregrounds = sixteenColours_ ? 16 : 8;
+    const int wanted = 1 + bg * foregrounds + (sixteenColours_ ? fg : fg & 7);
+    if (wanted < COLOR_PAIRS) pair = static_cast<short>(wanted);
+    if (!sixteenColours_ && (fg & 8) != 0) attrs |= A_BOLD;
+  } else {
+    if (bg != 0) attrs |= A_REVERSE;
+    if ((fg & 8) != 0) attrs |= A_BOLD;
+  }
+  if ((attribute & 0x80) != 0) attrs |= A_BLINK;
+  if (utf8_) {
+    const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437Glyph(character)), L'\0'};
+    cchar_t cell;
+    setcchar(&cell, glyph, attrs, pair, nullptr);
+    mvwadd_wch(stdscr, row, column, &cell);
+  } else {
+    mvwaddch(stdscr, row, column, NarrowGlyph(character) | attrs | COLOR_PAIR(pair));
+  }
+  ++cellsDrawn_;
+}
+
+void TerminalConsole::Draw(const VideoMemory& video) {
+  if (screen_ == nullptr || suspended_) return;
+  set_term(screen_);
+  if (TakeResizeSignal()) {
+    winsize size{};
+    if (::ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+      resizeterm(size.ws_row, size.ws_col);
+    repaint_ = true;
+  }
+  const bool cursorMoved =
+      video.cursorRow != shownCursorRow_ || video.cursorColumn != shownCursorColumn_;
+  if (!repaint_ && !cursorMoved && std::memcmp(shown_.data(), video.bytes.data(), kPageBytes) == 0)
+    return;
+
+  if (repaint_) werase(stdscr);
+  const int rows = std::min(kScreenRows, LINES);
+  const int columns = std::min(kScreenColumns, COLS);
+  for (int row = 0; row < rows; ++row) {
+    const std::size_t rowStart = static_cast<std::size_t>(row) * kBytesPerRow;
+    if (!repaint_ &&
+        std::memcmp(shown_.data() + rowStart, video.bytes.data() + rowStart, kBytesPerRow) == 0)
+      continue;
+    for (int column = 0; column < columns; ++column) {
+      const std::size_t offset = rowStart + static_cast<std::size_t>(column) * 2;
+      if (!repaint_ && shown_[offset] == video.bytes[offset] &&
+          shown_[offset + 1] == video.bytes[offset + 1])
+        continue;
+      DrawCell(row, column, video.bytes[offset], video.bytes[offset + 1]);
+    }
+  }
+  std::copy_n(video.bytes.begin(), kPageBytes, shown_.begin());
+
+  const bool cursorOnScreen = video.cursorRow >= 1 && video.cursorRow <= rows &&
+                              video.cursorColumn >= 1 && video.cursorColumn <= columns;
+  if (cursorVisible_ != static_cast<int>(cursorOnScreen)) {
+    curs_set(cursorOnScreen ? 1 : 0);
+    cursorVisible_ = cursorOnScreen ? 1 : 0;
+  }
+  if (cursorOnScreen) wmove(stdscr, video.cursorRow - 1, video.cursorColumn - 1);
+  shownCursorRow_ = video.cursorRow;
+  shownCursorColumn_ = video.cursorColumn;
+  wrefresh(stdscr);
+  repaint_ = false;
+}
+
+void TerminalConsole::ReadKeys(std::deque<KeyStroke>& keys) {
+  if (screen_ == nullptr || suspended_) return;
+  set_term(screen_);
+  std::vector<TerminalInput> burst;
+  wint_t character = 0;
+  for (;;) {
+    const int got = wget_wch(stdscr, &character);
+    if (got == ERR) break;
+    if (got == KEY_CODE_YES) {
+      if (character != KEY_RESIZE)
+        burst.push_back(TerminalInput{true, static_cast<int>(character)});
+    } else {
+      burst.push_back(TerminalInput{false, static_cast<int>(character)});
+    }
+  }
+  if (burst.empty()) {
+    // Woken for input and nothing came: the terminal may have gone (a closed tmux pane).
+    pollfd fd{inputFd_, POLLIN, 0};
+    if (::poll(&fd, 1, 0) == 1 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+      inputGone_ = true;
+  }
+  DecodeConsoleKeys(burst, keys);
+}
+
+void TerminalConsole::Suspend() {
+  if (screen_ == nullptr || suspended_) return;
+  set_term(screen_);
+  def_prog_mode();
+  endwin();
+  suspended_ = true;
+}
+
+void TerminalConsole::Resume() {
+  if (screen_ == nullptr || !suspended_) return;
+  set_term(screen_);
+  reset_prog_mode();
+  suspended_ = false;
+  repaint_ = true;
+  cursorVisible_ = -1;
+  clearok(curscr, TRUE);
+}
+
+}  // namespace wirefox::pc

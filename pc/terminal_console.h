@@ -1,0 +1,93 @@
+// The sysop's terminal: where the console's video memory is drawn and the console's keys are read.
+//
+// Drawing goes through the terminal library (ncurses, on a terminal of its own with newterm), so
+// it works on whatever terminal the sysop uses and never writes anything to standard output
+// unless standard output is that terminal:
+// - every cell of the 80 x 25 page shows its byte as the code-page-437 glyph (cp437.h) and its
+//   PC attribute as one of 16 foreground and 8 background colours, with blink. Only glyphs are
+//   ever drawn, so no byte in video memory (the caller's typing included) can reach the terminal
+//   as a control sequence. A terminal with 8 colours shows the bright ones in bold; a terminal
+//   that does not use UTF-8 shows the line and block characters it has and "?" for the rest;
+// - the hardware cursor is put where the door last put it;
+// - only the cells that changed since the last drawing are drawn again;
+// - a terminal smaller than 80 x 25 shows the top left part that fits; when the terminal changes
+//   size (SIGWINCH) the next drawing follows the new size.
+//
+// Keys: what the terminal sends becomes PC keys (console_keys.h).
+//
+// Close, and the destructor, give the terminal back as it was: its modes, its screen (the
+// terminal's alternate screen is left), the cursor shown.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <string>
+
+#include "pc/platform.h"
+#include "pc/video.h"
+
+struct screen;  // the terminal library's SCREEN
+
+namespace wirefox::pc {
+
+class TerminalConsole {
+ public:
+  TerminalConsole() = default;
+  ~TerminalConsole();
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  // Takes over the terminal `device` (a path such as /dev/pts/3), or, when `device` is empty,
+  // the terminal on standard input and output, which must then be one and the same terminal.
+  // `terminalType` names its type for the terminal library (TERM). On failure nothing is taken
+  // over and `error` says why.
+  bool Open(const std::string& device, const std::string& terminalType, std::string& error);
+  // Gives the terminal back. Nothing when it is not open.
+  void Close();
+  bool IsOpen() const { return screen_ != nullptr; }
+
+  // The descriptor to watch for keys; -1 when not open.
+  int InputDescriptor() const { return inputFd_; }
+
+  // Draws the cells of `video` that changed since the last drawing and puts the cursor.
+  void Draw(const VideoMemory& video);
+
+  // Reads what the terminal has sent and appends the keys it makes.
+  void ReadKeys(std::deque<KeyStroke>& keys);
+  // Whether the terminal has hung up (its window was closed): there is nothing more to read, and
+  // its descriptor must no longer be watched.
+  bool InputGone() const { return inputGone_; }
+
+  // Hands the terminal back in its normal mode for a program the sysop runs on it (the shell),
+  // and takes it again afterwards; the next drawing repaints the whole page.
+  void Suspend();
+  void Resume();
+
+  // How many cells the drawings so far have drawn; a whole page is 2000.
+  std::uint64_t CellsDrawn() const { return cellsDrawn_; }
+
+ private:
+  void SetUpColours();
+  void DrawCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
+
+  screen* screen_ = nullptr;
+  std::FILE* in_ = nullptr;
+  std::FILE* out_ = nullptr;
+  int inputFd_ = -1;
+  int outputFd_ = -1;
+  bool utf8_ = false;
+  bool sixteenColours_ = false;
+  bool colours_ = false;
+  bool suspended_ = false;
+  bool inputGone_ = false;
+  bool repaint_ = true;
+  int cursorVisible_ = -1;
+  std::array<std::uint8_t, kPageBytes> shown_{};
+  int shownCursorRow_ = 0;
+  int shownCursorColumn_ = 0;
+  std::uint64_t cellsDrawn_ = 0;
+};
+
+}  // namespace wirefox::pc

@@ -1,0 +1,132 @@
+// Which terminal shows the sysop's console, and that the caller's line never carries it.
+#include "door/sysop_console.h"
+
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "door/door_tables.h"
+#include "door/serial_line.h"
+#include "output/console_state.h"
+#include "output/output_primitives.h"
+#include "pc/linux_platform.h"
+#include "tests/support/sim_fixture.h"
+#include "tests/support/terminal_io.h"
+
+namespace wirefox {
+namespace {
+
+TEST(SysopConsoleDevice, FollowsTheLineModeAndDoorConsole) {
+  struct Case {
+    const char* name;
+    int port;
+    int fossil;
+    std::optional<std::string> doorConsole;
+    std::optional<std::string> device;
+  };
+  const Case cases[] = {
+      {"local", 0, 0, std::nullopt, ""},
+      {"local, the FOSSIL item set all the same", 0, 1, std::nullopt, ""},
+      {"serial device", 2, 0, std::nullopt, ""},
+      {"the BBS's connection: headless", 1, 1, std::nullopt, std::nullopt},
+      {"the BBS's connection with DOOR_CONSOLE", 1, 1, "/dev/pts/7", "/dev/pts/7"},
+      {"local with DOOR_CONSOLE", 0, 0, "/dev/pts/7", "/dev/pts/7"},
+      {"an empty DOOR_CONSOLE counts as unset", 1, 1, "", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SysopConsoleDevice(c.port, c.fossil, c.doorConsole), c.device) << c.name;
+}
+
+class SysopConsole : public test::SimTest {};
+
+TEST_F(SysopConsole, OpensWhereTheSettingsSayAndReportsANamedTerminalThatFails) {
+  OpenSysopConsole(1, 1);
+  EXPECT_EQ(sim.ConsoleDevice(), std::nullopt);
+  OpenSysopConsole(0, 0);
+  EXPECT_EQ(sim.ConsoleDevice(), "");
+  CloseSysopConsole();
+  EXPECT_EQ(sim.ConsoleDevice(), std::nullopt);
+
+  sim.FailConsoleOpen(std::string(pc::kNoTerminalOnStandardIo));
+  OpenSysopConsole(0, 0);
+  EXPECT_EQ(sim.Errors(), "") << "a door run in the background is nothing to report";
+
+  sim.SetEnvironment("DOOR_CONSOLE", "/dev/pts/9");
+  sim.FailConsoleOpen("/dev/pts/9: Permission denied");
+  OpenSysopConsole(1, 1);
+  EXPECT_EQ(sim.ConsoleDevice(), std::nullopt);
+  EXPECT_EQ(sim.Errors(),
+            "wirefox: the console is not shown: DOOR_CONSOLE=/dev/pts/9: /dev/pts/9: Permission "
+            "denied\n");
+}
+
+// The door in a process of its own, with the caller's connection on standard input and output
+// (a socket pair, as inetd hands it over), sends a text: the caller receives exactly that text,
+// whether the console is headless or drawn on another terminal.
+std::string CallerReceives(const std::optional<std::string>& doorConsole) {
+  int sockets[2];
+  EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(sockets[1], STDIN_FILENO);
+    ::dup2(sockets[1], STDOUT_FILENO);
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    if (doorConsole)
+      ::setenv("DOOR_CONSOLE", doorConsole->c_str(), 1);
+    else
+      ::unsetenv("DOOR_CONSOLE");
+    int code = 0;
+    {
+      pc::LinuxPlatform platform;
+      pc::ScopedPlatform installed(platform);
+      SetFixedStrings();
+      DoorSession.Emulation = 1;
+      ResetConsole();
+      std::int16_t irq = 0;
+      OpenSysopConsole(1, 1);
+      if (!CallerLine.Open(1, irq, 8, 'N', 0, 0, 1).ok) code = 3;
+      SendTextNoRefresh("\x1b[1;33mHello, caller\r\n");
+      for (int i = 0; i < 3; ++i)
+        platform.Wait();
+      CallerLine.Close();
+      CloseSysopConsole();
+    }
+    ::_exit(code);
+  }
+  ::close(sockets[1]);
+  std::string received;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(sockets[0], buffer, sizeof buffer)) > 0)
+    received.append(buffer, static_cast<std::size_t>(n));
+  ::close(sockets[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return received;
+}
+
+TEST(CallersLine, NeverCarriesTheConsole) {
+  EXPECT_EQ(CallerReceives(std::nullopt), "\x1b[1;33mHello, caller\r\n") << "headless";
+
+  PseudoTerminal sysop;
+  const std::string received = CallerReceives(sysop.Path());
+  EXPECT_EQ(received, "\x1b[1;33mHello, caller\r\n") << "drawn on the sysop's terminal";
+  std::string drawn;
+  while (!Quiet(sysop.Master())) {
+    char buffer[8192];
+    const ssize_t n = ::read(sysop.Master(), buffer, sizeof buffer);
+    if (n <= 0) break;
+    drawn.append(buffer, static_cast<std::size_t>(n));
+  }
+  EXPECT_NE(drawn.find("Hello, caller"), std::string::npos) << "the sysop sees the text";
+}
+
+}  // namespace
+}  // namespace wirefox

@@ -1,0 +1,208 @@
+// The sysop's terminal, on a pseudo-terminal: the test reads what the door draws on the master
+// side and types the sysop's keys there.
+#include "pc/terminal_console.h"
+
+#include <sys/ioctl.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "pc/linux_platform.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/terminal_io.h"
+
+namespace wirefox::pc {
+namespace {
+
+constexpr const char* kType = "xterm-256color";
+
+// Everything the console has written so far, read until the master side stays quiet.
+std::string Drawn(int master) {
+  std::string got;
+  while (!Quiet(master)) {
+    char buffer[8192];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+void SetSize(int fd, int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ASSERT_EQ(::ioctl(fd, TIOCSWINSZ, &size), 0);
+}
+
+void Fill(VideoMemory& video, int row, int column, std::string_view text, std::uint8_t attribute) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    StoreCell(video, (row - 1) * kBytesPerRow + (column - 1 + i) * 2,
+              static_cast<std::uint8_t>(text[i]), attribute);
+}
+
+class Console : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    SetSize(pty.Master(), 25, 80);
+    for (std::size_t i = 0; i < kPageBytes; i += 2) {
+      video.bytes[i] = ' ';
+      video.bytes[i + 1] = 0x07;
+    }
+  }
+  void Open() {
+    std::string error;
+    ASSERT_TRUE(console.Open(pty.Path(), kType, error)) << error;
+  }
+
+  PseudoTerminal pty;
+  VideoMemory video;
+  TerminalConsole console;
+};
+
+TEST_F(Console, ShowsGlyphsAndColoursAndNeverTheBytesAsControls) {
+  Open();
+  // What a caller might type, mirrored into video memory: it must show as glyphs only.
+  Fill(video, 1, 1, "\x1b]0;owned\x07\x1b[2J\x01\x7f", 0x1E);  // yellow on blue
+  Fill(video, 2, 1, "blink", 0x87);
+  console.Draw(video);
+  const std::string out = Drawn(pty.Master());
+  EXPECT_EQ(out.find("]0;owned\x07"), std::string::npos);
+  EXPECT_EQ(out.find('\x07'), std::string::npos) << "not even a bell";
+  EXPECT_NE(out.find("\u2190]0;owned\u2022\u2190[2J\u263A\u2302"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[93m"), std::string::npos) << "bright yellow foreground";
+  EXPECT_NE(out.find("\x1b[44m"), std::string::npos) << "blue background";
+  EXPECT_TRUE(std::regex_search(out, std::regex("\x1b\\[([0-9]+;)*5m"))) << "blink";
+}
+
+TEST_F(Console, DrawsOnlyWhatChanged) {
+  Open();
+  console.Draw(video);
+  EXPECT_EQ(console.CellsDrawn(), 2000u) << "the first drawing shows the whole page";
+  Drawn(pty.Master());
+  console.Draw(video);
+  EXPECT_EQ(console.CellsDrawn(), 2000u);
+  EXPECT_TRUE(Quiet(pty.Master())) << "nothing changed, nothing written";
+  Fill(video, 12, 30, "twelve bytes", 0x07);
+  video.cursorRow = 12;
+  video.cursorColumn = 42;
+  console.Draw(video);
+  EXPECT_EQ(console.CellsDrawn(), 2000u + 11u) << "the blank of \"twelve bytes\" was a blank";
+  const std::string out = Drawn(pty.Master());
+  EXPECT_LT(out.size(), 100u) << out;
+}
+
+TEST_F(Console, ASmallTerminalShowsWhatFitsAndFollowsAResize) {
+  SetSize(pty.Master(), 10, 40);
+  Open();
+  Fill(video, 25, 80, "Z", 0x07);
+  console.Draw(video);
+  EXPECT_EQ(console.CellsDrawn(), 400u);
+  EXPECT_EQ(Drawn(pty.Master()).find('Z'), std::string::npos);
+  SetSize(pty.Master(), 30, 100);
+  std::raise(SIGWINCH);
+  console.Draw(video);
+  EXPECT_EQ(console.CellsDrawn(), 2400u) << "the whole page again, at the new size";
+  EXPECT_NE(Drawn(pty.Master()).find('Z'), std::string::npos);
+}
+
+TEST_F(Console, GivesTheTerminalBackAsItWasAndHandsItOverForAShell) {
+  pty.MakeCooked();
+  const termios before = pty.Settings();
+  Open();
+  console.Draw(video);
+  EXPECT_EQ(pty.Settings().c_lflag & (ICANON | ECHO), 0u) << "raw while the door has it";
+  console.Suspend();
+  EXPECT_NE(pty.Settings().c_lflag & ICANON, 0u) << "the shell gets the normal mode";
+  console.Resume();
+  console.Draw(video);
+  EXPECT_EQ(pty.Settings().c_lflag & (ICANON | ECHO), 0u);
+  console.Close();
+  const termios after = pty.Settings();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+TEST_F(Console, ReadsTheSysopsKeys) {
+  Open();
+  console.Draw(video);
+  Drawn(pty.Master());
+  // The terminal's application-mode cursor key, an Alt combination, a letter.
+  Put(pty.Master(), "\x1bOA\x1bxq");
+  std::deque<KeyStroke> keys;
+  ASSERT_TRUE(WaitUntil([&] {
+    console.ReadKeys(keys);
+    return keys.size() >= 3;
+  }));
+  EXPECT_EQ(keys[0], (KeyStroke{0, 0x48, false}));
+  EXPECT_EQ(keys[1], (KeyStroke{0, 0x2D, true}));
+  EXPECT_EQ(keys[2], (KeyStroke{'q', 0x10, false}));
+}
+
+TEST_F(Console, WithoutUtf8TheLineCharactersOfTheTerminalAreUsed) {
+  ::setenv("LC_ALL", "C", 1);
+  std::setlocale(LC_CTYPE, "C");
+  Open();
+  Fill(video, 1, 1, "\xc9\xcd\xbb\x01", 0x07);
+  console.Draw(video);
+  const std::string out = Drawn(pty.Master());
+  EXPECT_TRUE(std::regex_search(out, std::regex("\x1b\\(0(\x1b\\[[0-9;]*m)*lqk")))
+      << "the corners and the line from the terminal's line drawing set";
+  for (char c : out)
+    ASSERT_LT(static_cast<unsigned char>(c), 0x80u) << "nothing but ASCII goes out";
+}
+
+TEST(ConsoleOpen, SaysWhyItCannotTakeATerminalOver) {
+  test::TempDir dir;
+  const std::string file = dir.Write("plain.txt", "not a terminal");
+  struct Case {
+    std::string device;
+    std::string type;
+    std::string says;
+  };
+  PseudoTerminal pty;
+  const Case cases[] = {
+      {dir.Path() + "/missing", kType, dir.Path() + "/missing: No such file or directory"},
+      {file, kType, file + ": not a terminal"},
+      {pty.Path(), "", "the terminal's type is not known (TERM is not set)"},
+      {pty.Path(), "no-such-terminal", "\"no-such-terminal\" is not in this system's terminal"},
+  };
+  for (const Case& c : cases) {
+    TerminalConsole console;
+    std::string error;
+    EXPECT_FALSE(console.Open(c.device, c.type, error)) << c.device;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_FALSE(console.IsOpen());
+  }
+}
+
+// The platform shows the console and fills its keyboard buffer from the terminal.
+TEST(LinuxPlatformConsole, KeysArriveThroughWaitAndAltIsHeldWhileAnAltKeyLeads) {
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  ::setenv("DOOR_CONSOLE_TERM", kType, 1);
+  PseudoTerminal pty;
+  SetSize(pty.Master(), 25, 80);
+  LinuxPlatform platform;
+  std::string error;
+  ASSERT_TRUE(platform.OpenConsole(pty.Path(), error)) << error;
+  EXPECT_TRUE(platform.ConsoleShown());
+  Drawn(pty.Master());
+  Put(pty.Master(), "\x1bj");
+  ASSERT_TRUE(WaitUntil([&] {
+    platform.Wait();
+    return platform.PeekKey().has_value();
+  }));
+  EXPECT_TRUE(platform.AltHeld());
+  EXPECT_EQ(platform.TakeKey(), (KeyStroke{0, 0x24, true}));
+  EXPECT_FALSE(platform.AltHeld());
+  platform.CloseConsole();
+  EXPECT_FALSE(platform.ConsoleShown());
+}
+
+}  // namespace
+}  // namespace wirefox::pc
