@@ -9,7 +9,6 @@ namespace {
 volatile std::sig_atomic_t hangupSignal = 0;
 volatile std::sig_atomic_t terminationSignal = 0;
 volatile std::sig_atomic_t resizeSignal = 0;
-bool installed = false;
 
 extern "C" void OnHangup(int) {
   hangupSignal = 1;
@@ -33,8 +32,6 @@ void Catch(int signal, void (*handler)(int)) {
 }  // namespace
 
 void InstallSignalHandlers() {
-  if (installed) return;
-  installed = true;
   Catch(SIGPIPE, OnBrokenPipe);
   Catch(SIGHUP, OnHangup);
   Catch(SIGTERM, OnTermination);

@@ -17,7 +17,7 @@
 
 namespace wirefox::pc {
 
-// Installs the handlers; calling it again does nothing.
+// Installs the handlers (again, if something has changed them since).
 void InstallSignalHandlers();
 
 // Whether SIGTERM or SIGINT has arrived since the program began. A send blocked by flow control
