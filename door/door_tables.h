@@ -117,6 +117,8 @@ struct DoorSessionRecord {
   std::int16_t MonoDisplay = 0;
   std::int16_t DesqviewVideo = 0;  // never 1 on Linux; kept so that leaving reads as it always did
   std::int16_t PauseKeysEnabled = 1;
+  std::int16_t InShell = 0;  // 1 while the sysop's shell runs: no hot key is read then
+  std::int16_t Leaving = 0;  // 1 once LeaveDoor has begun: it runs once
 };
 
 // The library's records. They live for the whole program; every test process starts afresh.

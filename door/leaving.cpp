@@ -5,6 +5,7 @@
 #include "door/call_clock.h"
 #include "door/door_tables.h"
 #include "door/serial_line.h"
+#include "door/sysop_console.h"
 #include "output/output_primitives.h"
 #include "pc/platform.h"
 #include "pc/program_exit.h"
@@ -13,14 +14,8 @@ namespace wirefox {
 
 namespace {
 
-bool leaving = false;  // LeaveDoor runs once; a second way out during it only ends the program
-
 void ClearLocalScreen() {
-  pc::VideoMemory& video = pc::Current().Video();
-  for (std::size_t i = 0; i < pc::kPageBytes; i += 2) {
-    video.bytes[i] = ' ';
-    video.bytes[i + 1] = 7;
-  }
+  pc::ClearPage(pc::Current().Video());
   pc::Current().SetCursor(1, 1);
 }
 
@@ -36,8 +31,8 @@ void HangUp() {
 }
 
 void LeaveDoor() {
-  if (!leaving) {
-    leaving = true;
+  if (DoorSession.Leaving == 0) {
+    DoorSession.Leaving = 1;  // a second way out while leaving only ends the program
     if (DoorSession.Emulation != 0) SendTextNoRefresh("\x1b[0m");
     if (DoorSession.LocalMode == 1) {
       ClearLocalScreen();
@@ -45,6 +40,7 @@ void LeaveDoor() {
       StatusMessage(DoorText[ReturnText]);
     }
     if (DoorSession.PortMode == 0 || DoorSession.PortMode == 1) CallerLine.Close();
+    CloseSysopConsole();  // the sysop's terminal as it was before the door
   }
   throw pc::ProgramExit{pc::kExitNormal};
 }

@@ -1,8 +1,9 @@
 // Leaving the door, and hanging up.
 //
 // Every way out of the door ends in LeaveDoor: the caller's colours are reset, the sysop is told
-// that control goes back to the BBS, the line is given back, and the program ends with exit code
-// 0 by throwing pc::ProgramExit, which only the program's top level catches.
+// that control goes back to the BBS, the line and the sysop's terminal are given back as they
+// were, and the program ends with exit code 0 by throwing pc::ProgramExit, which only the
+// program's top level catches.
 #pragma once
 
 #include <string_view>

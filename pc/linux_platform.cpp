@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <ctime>
 
 #include "pc/clock.h"
+#include "pc/process_signals.h"
 
 namespace wirefox::pc {
 
@@ -88,6 +90,14 @@ void LinuxPlatform::Wait() {
       callback();
     }
   }
+}
+
+void LinuxPlatform::ReleaseTimeSlice() {
+  ::sched_yield();
+}
+
+bool LinuxPlatform::TerminationRequested() {
+  return pc::TerminationRequested();
 }
 
 void LinuxPlatform::AddInputSource(int fd, std::function<void()> onReadable,
@@ -232,8 +242,17 @@ int LinuxPlatform::RunInteractive(const std::string& program, std::string& error
     ::sigaction(SIGQUIT, &oldQuit, nullptr);
     return -1;
   }
+  // The program runs on the sysop's terminal, which need not be the door's standard input and
+  // output: those may be the caller's line.
+  const int terminalIn = console_.InputDescriptor();
+  const int terminalOut = console_.OutputDescriptor();
   const pid_t child = ::fork();
   if (child == 0) {
+    if (terminalIn >= 0 && terminalOut >= 0) {
+      ::dup2(terminalIn, STDIN_FILENO);
+      ::dup2(terminalOut, STDOUT_FILENO);
+      ::dup2(terminalOut, STDERR_FILENO);
+    }
     ::sigaction(SIGINT, &oldInt, nullptr);
     ::sigaction(SIGQUIT, &oldQuit, nullptr);
     ::close(startPipe[0]);

@@ -34,6 +34,8 @@ class LinuxPlatform : public Platform {
   std::uint32_t Ticks() override;
   CalendarDate Today() override;
   void Wait() override;
+  void ReleaseTimeSlice() override;
+  bool TerminationRequested() override;
 
   std::optional<KeyStroke> PeekKey() override;
   std::optional<KeyStroke> TakeKey() override;

@@ -67,6 +67,11 @@ class Platform {
   virtual CalendarDate Today() = 0;
   // Blocks until the tick counter may have moved or new input has arrived. Never spins.
   virtual void Wait() = 0;
+  // Gives the rest of the processor's time slice to other programs, and nothing else.
+  virtual void ReleaseTimeSlice() = 0;
+  // Whether the door has been asked to end (on Linux: SIGTERM or SIGINT arrived). The door then
+  // leaves through its normal way out.
+  virtual bool TerminationRequested() = 0;
 
   // --- Console keyboard (the BIOS keyboard buffer) -------------------------------------------
   // The key at the head of the buffer, left there; nothing when the buffer is empty.

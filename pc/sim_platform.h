@@ -55,6 +55,8 @@ class SimPlatform : public Platform {
   bool AltHeld() override;
   VideoMemory& Video() override { return video_; }
   void SetCursor(int row, int column) override;
+  void ReleaseTimeSlice() override { ++timeSlicesReleased_; }
+  bool TerminationRequested() override { return terminationRequested_; }
   bool OpenConsole(const std::string& device, std::string& error) override;
   void CloseConsole() override;
   bool OpenLine(const LineRequest& request, std::string& error) override;
@@ -105,6 +107,10 @@ class SimPlatform : public Platform {
   void OnRunInteractive(std::function<int(const std::string&, std::string&)> handler) {
     runHandler_ = std::move(handler);
   }
+  // As SIGTERM would: asks the door to end.
+  void RequestTermination() { terminationRequested_ = true; }
+  // How often the door gave its time slice away.
+  long TimeSlicesReleased() const { return timeSlicesReleased_; }
   // Makes OpenConsole fail with this reason.
   void FailConsoleOpen(std::string reason) { consoleOpenFailure_ = std::move(reason); }
   // The terminal the console is shown on ("" for standard input and output); nothing while the
@@ -171,6 +177,8 @@ class SimPlatform : public Platform {
 
   bool lineOpen_ = false;
   std::optional<std::string> consoleDevice_;
+  bool terminationRequested_ = false;
+  long timeSlicesReleased_ = 0;
   std::string consoleOpenFailure_;
   LineRequest lineRequest_;
   int lineOpens_ = 0;

@@ -260,7 +260,8 @@ void TerminalConsole::SetUpColours() {
 void TerminalConsole::Close() {
   if (screen_ == nullptr) return;
   set_term(screen_);
-  if (!suspended_) endwin();
+  endwin();
+  suspended_ = false;
   delscreen(screen_);
   screen_ = nullptr;
   std::fclose(in_);
@@ -365,11 +366,30 @@ void TerminalConsole::ReadKeys(std::deque<KeyStroke>& keys) {
   DecodeConsoleKeys(burst, keys);
 }
 
+namespace {
+
+// Sends the terminal's capability `name` (such as "rmkx"), when it has one. The keypad modes
+// need no padding.
+void SendCapability(std::FILE* out, const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return;
+  std::fputs(value, out);
+  std::fflush(out);
+}
+
+}  // namespace
+
 void TerminalConsole::Suspend() {
   if (screen_ == nullptr || suspended_) return;
   set_term(screen_);
+  // The program runs on the door's screen, as the sysop's shell did on the PC: the terminal gets
+  // its normal modes back but stays on the page the door drew, with the cursor where the door
+  // put it.
   def_prog_mode();
-  endwin();
+  reset_shell_mode();
+  SendCapability(out_, "rmkx");  // cursor keys as the shell expects them
+  curs_set(1);
+  std::fflush(out_);
   suspended_ = true;
 }
 
@@ -377,6 +397,7 @@ void TerminalConsole::Resume() {
   if (screen_ == nullptr || !suspended_) return;
   set_term(screen_);
   reset_prog_mode();
+  SendCapability(out_, "smkx");
   suspended_ = false;
   repaint_ = true;
   cursorVisible_ = -1;

@@ -50,6 +50,8 @@ class TerminalConsole {
 
   // The descriptor to watch for keys; -1 when not open.
   int InputDescriptor() const { return inputFd_; }
+  // The descriptor drawn on; -1 when not open.
+  int OutputDescriptor() const { return outputFd_; }
 
   // Draws the cells of `video` that changed since the last drawing and puts the cursor.
   void Draw(const VideoMemory& video);

@@ -23,6 +23,13 @@ void BlankRow(VideoMemory& video, int row, int left, int right, std::uint8_t att
 
 }  // namespace
 
+void ClearPage(VideoMemory& video) {
+  for (std::size_t i = 0; i < kPageBytes; i += 2) {
+    video.bytes[i] = ' ';
+    video.bytes[i + 1] = 7;
+  }
+}
+
 void ScrollRectangle(VideoMemory& video, ScrollDirection direction, int top, int left, int bottom,
                      int right, int lines, std::uint8_t attribute) {
   top = std::clamp(top, 1, kScreenRows);

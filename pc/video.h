@@ -44,6 +44,10 @@ inline void StoreCell(VideoMemory& video, std::size_t offset, std::uint8_t chara
   }
 }
 
+// Blanks the whole visible page (character 32, attribute 7, light grey on black); the slack and
+// the cursor are left as they are.
+void ClearPage(VideoMemory& video);
+
 enum class ScrollDirection {
   kUp,    // BIOS video service 06h: rows move up, blank rows come in at the bottom
   kDown,  // BIOS video service 07h: rows move down, blank rows come in at the top

@@ -1,0 +1,56 @@
+#include "door/housekeeping.h"
+
+#include "door/call_clock.h"
+#include "door/door_tables.h"
+#include "door/leaving.h"
+#include "door/serial_line.h"
+#include "input/keys.h"
+#include "input/sysop_keys.h"
+#include "output/output_primitives.h"
+#include "pc/platform.h"
+
+namespace wirefox {
+
+int IdleTick() {
+  DoorSession.IdleStart = ClockSecond();
+  bool warned = false;
+  for (;;) {
+    if (const int waiting = KeyWaiting(); waiting != 0) return waiting;
+    if (DoorState[ReleaseTimeSlices] == 1) ReleaseTimeSlice();
+    CheckSysopKeys();
+    const std::int32_t now = ClockSecond();
+    StatusUpdate(0);
+    std::int32_t idle = now - DoorSession.IdleStart;
+    if (idle < 0) idle += kClockSecondsPerDay;  // midnight passed
+    if (idle > DoorSession.InactivitySeconds - 30 && !warned) {
+      Beep();
+      SendLine(DoorText[IdleWarnText]);
+      warned = true;
+    }
+    if (idle > DoorSession.InactivitySeconds) {
+      SendLine(DoorText[IdleHangupText]);
+      TickDelay(54);
+      HangUp();
+      LeaveDoor();
+    }
+    pc::Current().Wait();
+  }
+}
+
+void FlushInput() {
+  if (DoorSession.PortMode == 0 || DoorSession.PortMode == 1) CallerLine.PurgeInput();
+  while (pc::Current().TakeKey()) {
+  }
+}
+
+void CarrierLost() {
+  StatusMessage(DoorText[NoCarrierText]);
+  TickDelay(DoorState[NoCarrierDelayTicks]);
+  LeaveDoor();
+}
+
+void ReleaseTimeSlice() {
+  pc::Current().ReleaseTimeSlice();
+}
+
+}  // namespace wirefox

@@ -1,0 +1,32 @@
+// Idle housekeeping: what the door does while it waits for the caller.
+//
+// Every pass of a wait gives spare processor time away, serves the sysop's hot keys and the
+// carrier watch, steps the call clock, warns an idle caller and in the end hangs up on one who
+// does not answer. Between passes the door sleeps until the next clock tick or new input: it
+// never spins.
+#pragma once
+
+namespace wirefox {
+
+// Waits until a key is pending on either side and returns KeyWaiting()'s answer (1); the key is
+// left for the caller of IdleTick to read. Each call starts a fresh inactivity period: the caller
+// hears a bell and sees `IdleWarnText` once when the idle time first exceeds
+// `InactivitySeconds` - 30 clock seconds (at once, when that is below 30), and is hung up when it
+// first exceeds `InactivitySeconds`, midnight or not. Does not return when the call ends meanwhile
+// (inactivity, lost carrier, time used up, a sysop's key).
+int IdleTick();
+
+// Discards what the caller has sent and the door has not read, and every key in the console's
+// keyboard buffer.
+void FlushInput();
+
+// Ends the call because the carrier has gone: `NoCarrierText` on the status row for
+// `NoCarrierDelayTicks` ticks, then LeaveDoor. Nothing is sent to the caller and the line is not
+// hung up first. Does not return.
+[[noreturn]] void CarrierLost();
+
+// Gives the rest of the processor's time slice to other programs (sched_yield on Linux). It never
+// replaces the sleep between passes of a wait.
+void ReleaseTimeSlice();
+
+}  // namespace wirefox

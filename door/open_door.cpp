@@ -1,0 +1,131 @@
+#include "door/open_door.h"
+
+#include <string>
+
+#include "door/call_clock.h"
+#include "door/serial_line.h"
+#include "door/sysop_console.h"
+#include "input/keys.h"
+#include "input/sysop_keys.h"
+#include "output/console_state.h"
+#include "output/output_primitives.h"
+#include "pc/platform.h"
+#include "pc/program_exit.h"
+
+namespace wirefox {
+
+namespace {
+
+constexpr std::uint16_t kMonochromeSegment = 0xB000;
+constexpr std::uint16_t kColourSegment = 0xB800;
+constexpr int kFossilSignature = 0x1954;
+
+void ClearLocalScreen() {
+  pc::ClearPage(pc::Current().Video());
+  pc::Current().SetCursor(1, 1);
+}
+
+// The FOSSIL driver's answer to the probe for port `port`: on Linux the connection the BBS handed
+// over is always there for a port that is not 0.
+int ProbeFossil(int port) {
+  return port != 0 ? kFossilSignature : 0;
+}
+
+// The line could not be opened: the sysop hears why, and the door ends before any game is played
+// to nobody.
+[[noreturn]] void LineUnusable(const std::string& message) {
+  StatusMessage(message);
+  CloseSysopConsole();  // the message below goes to a terminal the door no longer draws on
+  pc::Current().WriteError("wirefox: the line to the caller cannot be opened: " + message + "\n");
+  throw pc::ProgramExit{pc::kExitBadSetup};
+}
+
+}  // namespace
+
+int DetectMultitasker() {
+  return kNoMultitasker;
+}
+
+const char* MultitaskerTag(int code) {
+  switch (code) {
+    case 1:
+      return " (WIN)";
+    case 2:
+      return "  (DV)";
+    case 3:
+      return "(DDOS)";
+    case 4:
+      return " (PCM)";
+    case 5:
+      return "(OS/2)";
+    default:
+      return " (DOS)";
+  }
+}
+
+void OpenDoor(const DoorTextTable& texts, const DoorStateTable& states, int portMode, int handshake,
+              std::int16_t& irq) {
+  // The sysop's console comes first: it shows everything from here on.
+  const auto port = static_cast<std::int16_t>(ParseNumber(texts[ComPortText]));
+  OpenSysopConsole(port, portMode == 0 ? 1 : 0);
+  ClearLocalScreen();
+
+  for (int k = 1; k <= kDoorTextEntries; ++k)
+    DoorText[k] = texts[k];
+  for (int k = 1; k <= kDoorStateFields; ++k)
+    DoorState[k] = states[k];
+  DoorSession.WindowBottomRow = DoorState[WindowBottomRow];
+  DoorSession.InactivitySeconds = DoorState[InactivitySeconds];
+  DoorSession.LocalAvatar = DoorState[LocalAvatar];
+  SetFixedStrings();
+
+  // The status rows are written straight into the console's video memory.
+  if (VideoAdapterType() <= 2) {
+    SetVideoWriterSegment(kMonochromeSegment);
+    DoorSession.VideoSegment = kMonochromeSegment;
+    DoorSession.MonoDisplay = 1;
+  } else {
+    SetVideoWriterSegment(kColourSegment);
+    DoorSession.VideoSegment = kColourSegment;
+  }
+  ResetConsole();
+  DoorSession.PauseKeysEnabled = 1;
+
+  DoorSession.ComPort = port;
+  DoorSession.Emulation = static_cast<std::int16_t>(ParseNumber(DoorText[GraphicsText]));
+  SetKeyStrings();
+
+  int request = portMode;
+  if (DoorSession.ComPort == 0) {
+    DoorSession.LocalMode = 1;
+    request = -1;
+  } else {
+    DoorSession.LocalMode = 0;
+  }
+  if (request == 0) {
+    const int answer = ProbeFossil(DoorSession.ComPort);
+    ClearLocalScreen();
+    if (answer != kFossilSignature) request = 1;
+  }
+  if (request == 0 || request == 1) {
+    const LineOpenResult opened =
+        CallerLine.Open(DoorSession.ComPort, irq, 8, 'N', 0, handshake, request == 0 ? 1 : 0);
+    if (!opened.ok) LineUnusable(opened.message);
+    if (request == 0) {
+      ClearLocalScreen();
+      DoorText[CallerSpeed] += " (Fossil)";
+    }
+    CallerLine.SetCarrierWatch(1);
+    DoorSession.PortMode = static_cast<std::int16_t>(request);
+  } else {
+    CallerLine.Open(0, irq, 8, 'N', 0, handshake, 0);
+    DoorSession.PortMode = -1;
+  }
+
+  StartCallClock();
+  StatusUpdate(1);
+  CheckSysopKeys();
+  ClearScreen();
+}
+
+}  // namespace wirefox

@@ -1,0 +1,58 @@
+// Keys from both sides: the sysop's console keyboard and the caller's terminal.
+//
+// A key is a short byte string: empty for no key; one byte for a character from either side (a
+// NUL received from the caller is a 1-byte key, not the empty key); two bytes, 0 and the scan
+// code, for an extended key of the console (cursor keys, function keys, Alt combinations). The
+// caller can only produce 1-byte keys.
+//
+// Every poll for a key serves the door's housekeeping: ReadKey makes a clock step, KeyWaiting
+// serves the sysop's hot keys and watches the carrier, and the waiting operations run the idle
+// housekeeping (inactivity time-out, time limit) while they wait.
+#pragma once
+
+#include <string>
+
+namespace wirefox {
+
+// The named keys, set by SetKeyStrings() when the door opens. A caller's ESC [ A, B, C, D, H
+// and K become KeyUp, KeyDown, KeyRight, KeyLeft, KeyHome and KeyEnd through ReadNavKey;
+// KeyDelete only comes from the console.
+extern std::string KeyUp;
+extern std::string KeyDown;
+extern std::string KeyRight;
+extern std::string KeyLeft;
+extern std::string KeyHome;
+extern std::string KeyEnd;
+extern std::string KeyDelete;
+extern std::string KeyEsc;
+void SetKeyStrings();
+
+// One poll, never waits: a clock step, then the console's next key if there is one (the console
+// always wins: a caller's character waiting at the same time stays for the next call), else,
+// unless the door runs locally, the caller's next character; else the empty key.
+std::string ReadKey();
+
+// 1 when a key is waiting on either side, else 0; consumes nothing. Serves the sysop's hot keys
+// and the carrier watch first.
+int KeyWaiting();
+
+// Waits (with the idle housekeeping) for a key from either side and returns it as it is: a
+// caller's cursor key arrives as three keys, ESC, "[" and the letter.
+std::string WaitKey();
+
+// Like ReadKey, but a caller's cursor-key sequence becomes the console's key, so that menus and
+// editors treat the arrows alike from both sides. A lone ESC (nothing follows within a tick), ESC
+// with anything but "[", an unknown ESC [ sequence, and console extended keys other than the
+// named ones give the empty key. Waits only inside a sequence.
+std::string ReadNavKey();
+
+// The console keyboard itself.
+// The next console key as a number, taken from the buffer: 0 none, 1 to 255 a character, minus
+// the scan code for an extended key.
+int ConsoleKeyCode();
+// -1 when a console key is waiting, else 0; consumes nothing.
+int ConsoleKeyReady();
+// -1 when the Alt key is NOT held down, 0 while it is held.
+int AltKeyUp();
+
+}  // namespace wirefox

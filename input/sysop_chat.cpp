@@ -1,0 +1,87 @@
+// Alt-C: the sysop's chat with the caller.
+#include "door/door_tables.h"
+#include "door/housekeeping.h"
+#include "door/serial_line.h"
+#include "input/keys.h"
+#include "input/sysop_keys.h"
+#include "output/colour_cursor.h"
+#include "output/output_primitives.h"
+#include "pc/platform.h"
+
+namespace wirefox {
+
+namespace {
+
+enum class Typist { kNobody, kSysop, kCaller };
+
+constexpr std::size_t kLineWidth = 80;
+
+}  // namespace
+
+void SysopChat() {
+  DoorState[InChat] = 1;
+  SendLine(DoorText[ChatEnterText]);
+  ConsoleWrite(DoorText[ChatHintText]);
+  SendLine(DoorText[ChatGreetText]);
+  FlushInput();
+  Typist last = Typist::kNobody;
+  std::string line;
+  for (;;) {
+    CheckSysopKeys();
+    std::string key;
+    if (AltKeyUp() != 0) {
+      if (const auto console = pc::Current().TakeKey()) {
+        key = console->character != 0 ? std::string(1, static_cast<char>(console->character))
+                                      : std::string{'\0', static_cast<char>(console->scan)};
+      }
+    }
+    if (!key.empty()) {
+      if (last != Typist::kSysop) {
+        SendText(DoorText[ChatSysopColor]);
+        last = Typist::kSysop;
+      }
+    } else if (CallerLine.CharWaiting() != 0) {
+      key = std::string(1, static_cast<char>(CallerLine.ReadChar()));
+      if (last != Typist::kCaller) {
+        SendText(DoorText[ChatCallerColor]);
+        last = Typist::kCaller;
+      }
+    }
+    if (key.size() != 1) {
+      if (key.empty()) pc::Current().Wait();  // nothing typed: sleep until a tick or a key
+      continue;
+    }
+    const char c = key[0];
+    if (c == '\r') {
+      line.clear();
+      SendBlankLines(1);
+    } else if (c == '\b') {
+      if (!line.empty()) {
+        line.pop_back();
+        EraseLeft(1);
+      }
+    } else if (c == '\x1b') {
+      if (last == Typist::kSysop) break;  // the caller's Escape is ignored
+    } else {
+      line.push_back(c);
+      if (line.size() < kLineWidth) {
+        SendText(key);
+      } else if (const std::size_t space = line.rfind(' '); space != std::string::npos) {
+        // Move the word being typed to a new line: erase what of it is shown (all but the
+        // character just typed), then show it again there.
+        EraseLeft(static_cast<int>(kLineWidth - 2 - space));
+        SendBlankLines(1);
+        line = line.substr(space + 1);
+        SendText(line);
+      } else {
+        line.clear();
+        SendText(key);  // the terminal's own wrap takes over
+      }
+    }
+  }
+  SendLine(DoorText[ChatExitText]);
+  DoorState[SysopIntervened] = 1;
+  DoorState[InChat] = 0;
+}
+
+}  // namespace wirefox

@@ -1,0 +1,57 @@
+#include "input/sysop_keys.h"
+
+#include "door/call_clock.h"
+#include "door/door_tables.h"
+#include "door/housekeeping.h"
+#include "door/leaving.h"
+#include "door/serial_line.h"
+#include "input/keys.h"
+#include "pc/platform.h"
+
+namespace wirefox {
+
+namespace {
+
+// Console key codes: minus the scan code of the Alt combination.
+constexpr int kAltR = -0x13;
+constexpr int kAltX = -0x2D;
+constexpr int kAltH = -0x23;
+constexpr int kAltJ = -0x24;
+constexpr int kAltC = -0x2E;
+constexpr int kAltMinus = -0x82;
+constexpr int kAltEquals = -0x83;
+
+}  // namespace
+
+void CheckSysopKeys() {
+  const bool carrierGone = DoorState[WatchCarrier] == 1 && CallerLine.CarrierLost() != 0;
+  if (AltKeyUp() == 0 && DoorSession.InShell == 0) {
+    switch (ConsoleKeyCode()) {
+      case kAltR:
+      case kAltX:
+        if (DoorState[AllowSysopExit] == 1) LeaveDoor();
+        break;
+      case kAltH:
+        HangUp();
+        LeaveDoor();
+      case kAltJ:
+        SysopShell();
+        break;
+      case kAltC:
+        if (DoorState[InChat] == 0) SysopChat();
+        break;
+      case kAltMinus:  // both work only with AllowTimeAdjust 1 and the clock running
+        AdjustCallMinutes(-1);
+        break;
+      case kAltEquals:
+        AdjustCallMinutes(+1);
+        break;
+      default:
+        break;  // any other key pressed with Alt is dropped
+    }
+  }
+  if (pc::Current().TerminationRequested()) LeaveDoor();
+  if (carrierGone) CarrierLost();
+}
+
+}  // namespace wirefox

@@ -1,0 +1,37 @@
+// The sysop's hot keys, chat and shell.
+//
+// While a caller uses the door, the sysop steps in with Alt keys on the console keyboard. They
+// are read whenever the door polls for input, and only from the console: nothing the caller sends
+// (ESC x included, which is how a terminal sends Alt-X) ever reaches them, because the caller's
+// bytes are always 1-byte keys read from the line, never keys of the console keyboard. With no
+// console (a headless door) no hot key can act.
+//
+//   Alt-R, Alt-X   send the caller back to the BBS (when `AllowSysopExit` is 1)
+//   Alt-H          hang up, then leave
+//   Alt-J          the sysop's shell
+//   Alt-C          chat with the caller (not during a chat)
+//   Alt-minus      one minute less for the caller   } when `AllowTimeAdjust` is 1 and
+//   Alt-=          one minute more                  } `ClockRunning` is not 0
+//
+// Any other key pressed with Alt is taken and dropped.
+#pragma once
+
+namespace wirefox {
+
+// Serves one hot key, if the Alt key is held and no shell runs, then the termination request
+// (SIGTERM: the door leaves as with Alt-X, whatever `AllowSysopExit` says), then the carrier
+// watch: with `WatchCarrier` 1 and the carrier found gone at the start, CarrierLost. May not
+// return.
+void CheckSysopKeys();
+
+// Alt-J: tells the caller, runs the command interpreter (COMSPEC, else SHELL, else /bin/sh) on the
+// sysop's terminal until the sysop leaves it, then redraws the status rows and welcomes the
+// caller back. The line stays open and the call clock runs on. An interpreter that cannot be
+// started is reported on the console and the door goes on as if the sysop had come back.
+void SysopShell();
+
+// Alt-C: a chat between sysop and caller on one shared line, each side's typing in its own
+// colour, until the sysop presses Escape. The caller's Escape is ignored.
+void SysopChat();
+
+}  // namespace wirefox

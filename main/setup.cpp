@@ -1,0 +1,134 @@
+#include "main/setup.h"
+
+#include "door/open_door.h"
+#include "main/door_state.h"
+#include "main/event_timer.h"
+
+namespace wirefox {
+
+namespace {
+
+constexpr int kEventSeconds = 6;
+constexpr std::size_t kBannerWidth = 80;
+constexpr std::size_t kTagColumn = 74;  // the tag's first column, counted from 1
+
+bool IsLower(char c) {
+  return c >= 'a' && c <= 'z';
+}
+bool IsUpper(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+
+std::string Trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+}  // namespace
+
+std::string ProperName(std::string_view name) {
+  std::string proper(name);
+  bool upper = true;  // the first character, and each after a separator
+  for (char& c : proper) {
+    if (upper && IsLower(c)) c = static_cast<char>(c - 'a' + 'A');
+    if (!upper && IsUpper(c)) c = static_cast<char>(c - 'A' + 'a');
+    upper = c == '\'' || c == ' ' || c == '-' || c == '.';
+  }
+  return proper;
+}
+
+std::string MakeStatusBanner(const char* multitaskerTag) {
+  std::string banner =
+      " Wirefox \xb3 Alt-X Exit \xb3 Alt-H Hang up \xb3 Alt-J Shell \xb3 Alt-C Chat \xb3";
+  banner.resize(kBannerWidth, ' ');
+  banner.replace(kTagColumn - 1, 6, std::string(multitaskerTag).substr(0, 6));
+  return banner;
+}
+
+void BuildDoorTables(DoorTextTable& texts, DoorStateTable& states) {
+  const std::string form = FormFeed;
+  texts[ChatEnterText] =
+      AnsiReset + form + Crlf + Crlf + AnsiBold + AnsiGreen + "Sysop Chat Mode Entered...";
+  texts[ChatHintText] = AnsiYellow + "\xfe ESC to End Chat Mode" + Crlf;
+  texts[ChatGreetText] =
+      Crlf + AnsiGreen + "Hello " + CallerInfo.CallerName + ", this is the Sysop." + Crlf;
+  texts[ChatSysopColor] = AnsiCyan;
+  texts[ChatCallerColor] = AnsiMagenta;
+  texts[ChatExitText] = AnsiGreen + Crlf + Crlf + "Sysop Chat Mode Ended." + Crlf;
+  texts[IdleWarnText] =
+      AnsiRed + Crlf + Crlf + "**** Warning - User inactivity timeout in 30 seconds.";
+  texts[IdleHangupText] =
+      AnsiRed + Crlf + "**** User inactivity timeout, Hanging Up..." + AnsiReset;
+  texts[ErrorPrefix] = "ERROR: ";
+  texts[StopPauseHint] = AnsiReset + form + "Press S to Stop or P to Pause" + Crlf;
+  texts[PauseHint] = AnsiReset + form + "Press P to Pause" + Crlf;
+  texts[PauseKey] = "P";
+  texts[StopKey] = "S";
+  texts[HangupText] = " Hanging Up...";
+  texts[NoCarrierText] = "No Carrier, Communication Lost.";
+  texts[MissingFileText] = Crlf + Crlf + "Data file not found." + Crlf;
+  texts[ReturnText] = "  Returning to BBS...";
+  texts[ExpiredMark] = "Exceeded  ";
+  texts[ExpiredText] =
+      AnsiRed + Crlf + Crlf + "**** Time Limit Exceeded. Call Back Tomorrow ****" + Crlf + Crlf;
+  texts[MorePrompt] = AnsiBold + AnsiGreen + "More " + AnsiYellow + "Y" + AnsiGreen + "/" +
+                      AnsiYellow + "N" + AnsiGreen + " ? ";
+  texts[YesKey] = "Y";
+  texts[NoKey] = "N";
+  texts[MoreErase] = AnsiReset + std::string(12, '\b');
+  texts[StatusBanner] = MakeStatusBanner(MultitaskerTag(kNoMultitasker));
+  texts[PausedMark] = " Paused   ";
+  texts[ShellNotice] = Crlf + AnsiRed + "The Sysop has shelled to DOS...";
+  texts[ShellBanner] =
+      AnsiReset + "Sysop DOS Shell Function:" + Crlf + Crlf + "Type EXIT to return to door";
+  texts[ShellBackText] =
+      AnsiBold + AnsiGreen + Crlf + "The Sysop has Returned from DOS, Thanks for Waiting!";
+  texts[LowTimeText] =
+      AnsiRed + Crlf + "**** Warning: Less than 2 minutes remaining this call." + Crlf;
+  texts[CallerName] = CallerInfo.CallerName;
+  texts[CallerLocation] = CallerInfo.CallerLocation;
+  texts[CallerSpeed] = CallerInfo.CallerSpeed;
+  texts[ComPortText] = CallerInfo.ComPortText;
+  texts[GraphicsText] = CallerInfo.GraphicsText;
+  texts[MinutesText] = CallerInfo.MinutesText;
+  texts[LocalModeMark] = "Local Mode";
+  texts[MinutesSuffix] = " min. ";
+
+  states[HangupDropTicks] = 55;
+  states[ScreenPauseSeconds] = 15;
+  states[InactivitySeconds] = 300;
+  states[NoCarrierDelayTicks] = 18;
+  states[MissingFileDelayTicks] = 72;
+  states[WindowBottomRow] = 23;
+  states[WatchCarrier] = 1;
+  states[StatusAttr] = 1 * 16 + 11;
+  states[ClockRunning] = 1;
+  states[SpareFlag] = 0;
+  states[ShellRow] = 5;
+  states[AllowSysopExit] = 1;
+  states[LowTimeWarnSeconds] = 120;
+  states[AllowTimeAdjust] = 0;
+  states[SysopIntervened] = 0;
+  states[InChat] = 0;
+  states[StatusLineOn] = 1;
+  states[SpeedColumn] = 42;
+  states[LocalAvatar] = 1;
+  states[ReleaseTimeSlices] = 1;
+}
+
+void SetUpDoor() {
+  SetFixedStrings();
+  SetAnsiAttributeStrings(CallerInfo.GraphicsText);
+  DoorTextTable texts;
+  DoorStateTable states;
+  CallerInfo.CallerName = ProperName(CallerInfo.CallerName);
+  BuildDoorTables(texts, states);
+  texts[StatusBanner] = MakeStatusBanner(MultitaskerTag(DetectMultitasker()));
+  ArmEventTimer(kEventSeconds);
+  if (Trimmed(CallerInfo.ConfigItem[7]) == "YES") states[ReleaseTimeSlices] = 0;
+  OpenDoor(texts, states, CallerInfo.PortRequest, CallerInfo.HandshakeMode, CallerInfo.IrqNumber);
+}
+
+}  // namespace wirefox
