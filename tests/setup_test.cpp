@@ -1,0 +1,229 @@
+// The main program's set-up and the opening of the door, from the configuration file to the
+// first key.
+#include "main/setup.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "door/door_tables.h"
+#include "door/open_door.h"
+#include "main/door_state.h"
+#include "main/event_timer.h"
+#include "main/program.h"
+#include "tests/support/sim_fixture.h"
+
+namespace wirefox {
+namespace {
+
+TEST(ProperName, CapitalisesEachPartOfAName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"JOHN O'NEIL-SMITH", "John O'Neil-Smith"},
+      {"", ""},
+      {"ada lovelace", "Ada Lovelace"},
+      {"MARY-ANN ST.JOHN", "Mary-Ann St.John"},
+      {"  jo", "  Jo"},
+      {"r2d2 SYSOP", "R2d2 Sysop"},
+      {"\x8e"
+       "EVA",
+       "\x8e"
+       "eva"},  // only ASCII letters change
+  };
+  for (const auto& [name, proper] : cases)
+    EXPECT_EQ(ProperName(name), proper) << name;
+}
+
+TEST(StatusBanner, IsEightyColumnsWithTheTagIn74To79AndABlankIn80) {
+  for (int code = 0; code <= 5; ++code) {
+    const std::string banner = MakeStatusBanner(MultitaskerTag(code));
+    ASSERT_EQ(banner.size(), 80u);
+    EXPECT_EQ(banner.substr(73, 6), MultitaskerTag(code));
+    EXPECT_EQ(banner[79], ' ');
+  }
+  EXPECT_EQ(DetectMultitasker(), 0) << "no DOS multitasker can be underneath on Linux";
+  EXPECT_EQ(std::string(MultitaskerTag(1)), " (WIN)");
+  EXPECT_EQ(MakeStatusBanner(MultitaskerTag(1)).substr(73), " (WIN) ");
+}
+
+TEST(DoorTables, ACallerWithoutGraphicsGetsNoEscapeSequenceAnywhere) {
+  for (const char* graphics : {"", "0", "1", "2", "10"}) {
+    SetFixedStrings();
+    CallerInfo.GraphicsText = graphics;
+    CallerInfo.CallerName = "John O'Neil-Smith";
+    SetAnsiAttributeStrings(graphics);
+    DoorTextTable texts;
+    DoorStateTable states;
+    BuildDoorTables(texts, states);
+    const bool plain = std::string(graphics).empty() || std::string(graphics) == "0";
+    bool anyEscape = false;
+    for (int k = 1; k <= kDoorTextEntries; ++k)
+      anyEscape = anyEscape || texts[k].find('\x1b') != std::string::npos;
+    EXPECT_EQ(anyEscape, !plain) << '"' << graphics << '"';
+    EXPECT_EQ(texts[ChatGreetText].find("Hello John O'Neil-Smith, this is the Sysop."),
+              plain ? 2u : 7u);
+    EXPECT_EQ(states[StatusAttr], 27);
+    EXPECT_EQ(texts[StatusBanner].size(), 80u);
+  }
+}
+
+// A whole call through the real program: configuration and drop file in the working directory,
+// the door opened, one key, and out.
+class DoorOpening : public test::SimTest {
+ protected:
+  void Configure(std::string_view drop, std::string_view item7, std::string_view item9) {
+    dir.Write("wirefox.cfg",
+              test::CrlfLines({"Ada", "Lovelace", "", "", "0", "", item7, drop, item9, "0"}));
+  }
+  void WriteDoorSys(std::string_view port) {
+    dir.Write("DOOR.SYS", test::CrlfLines({port,
+                                           "38400",
+                                           "8",
+                                           "1",
+                                           "38400",
+                                           "Y",
+                                           "Y",
+                                           "Y",
+                                           "Y",
+                                           "JOHN O'NEIL-SMITH",
+                                           "Springfield, USA",
+                                           "555-0100",
+                                           "555-0100",
+                                           "",
+                                           "30",
+                                           "12",
+                                           "12-12-26",
+                                           "3600",
+                                           "60",
+                                           "GR",
+                                           "23"}));
+  }
+  // Runs the door; a key arrives from the console after `keyAfter` ticks.
+  int Run(std::uint64_t keyAfter = 20) {
+    sim.After(keyAfter, [](pc::SimPlatform& s) { s.PressKeys("x"); });
+    return RunProgram("wirefox.cfg");
+  }
+};
+
+struct LineCase {
+  const char* name;
+  const char* drop;
+  const char* port;  // DOOR.SYS line 1
+  const char* item9;
+  int lineOpens;
+  pc::LineDriver driver;
+  const char* device;
+  std::optional<std::string> console;  // the sysop's terminal ("" standard I/O), or headless
+  const char* speedShown;              // on row 25 from column 42
+  int localMode;
+  int portMode;
+};
+
+const LineCase kLineCases[] = {
+    {"Local", "LOCAL", "", "0", 0, pc::LineDriver::kInherited, "", "", "Local Mode", 1, -1},
+    {"TheBbsConnection", "DOOR.SYS", "COM1:", "0", 1, pc::LineDriver::kInherited, "", std::nullopt,
+     "38400 Baud (Fossil)", 0, 0},
+    {"ASerialDevice", "DOOR.SYS", "COM1:", "1", 1, pc::LineDriver::kSerialDevice, "/dev/ttyS0", "",
+     "38400 Baud ", 0, 1},
+    {"NoLineAskedFor", "DOOR.SYS", "COM1:", "2", 0, pc::LineDriver::kInherited, "", "",
+     "38400 Baud ", 0, -1},
+    {"PortZeroIsLocalWhateverItem9Says", "DOOR.SYS", "COM0:", "1", 0, pc::LineDriver::kInherited,
+     "", "", "Local Mode", 1, -1},
+};
+
+class DoorOpeningModes : public DoorOpening, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(DoorOpeningModes, DrivesTheLineAndTheConsoleAsTheConfigurationAsks) {
+  const LineCase& c = GetParam();
+  Configure(c.drop, "NO", c.item9);
+  WriteDoorSys(c.port);
+  std::optional<std::string> console;
+  std::string row24;
+  std::string row25;
+  sim.After(10, [&](pc::SimPlatform&) {
+    console = sim.ConsoleDevice();
+    row24 = sim.RowText(24);
+    row25 = sim.RowText(25);
+  });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(sim.LineOpenCount(), c.lineOpens);
+  if (c.lineOpens > 0) {
+    EXPECT_EQ(sim.LastLineRequest().driver, c.driver);
+    EXPECT_EQ(sim.LastLineRequest().device, c.device);
+    EXPECT_EQ(sim.LineCloseCount(), 1) << "given back when the door leaves";
+  }
+  EXPECT_EQ(console, c.console);
+  EXPECT_EQ(sim.ConsoleDevice(), std::nullopt) << "the sysop's terminal is given back";
+  EXPECT_EQ(row24, MakeStatusBanner(" (DOS)"));
+  EXPECT_EQ(row25.substr(41, std::string(c.speedShown).size()), c.speedShown) << row25;
+  EXPECT_EQ(DoorSession.LocalMode, c.localMode);
+  EXPECT_EQ(DoorSession.PortMode, c.portMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DoorOpeningModes, ::testing::ValuesIn(kLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DoorOpening, LocalModeIsAvatarWithTheAnsiTextsAndTheProperName) {
+  Configure("LOCAL", "NO", "0");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(DoorSession.Emulation, 2);
+  EXPECT_EQ(AnsiRed, "\x1b[31m");
+  EXPECT_EQ(DoorText[CallerName], "Sysop");
+  EXPECT_EQ(sim.ScreenText().substr(0, 80), std::string(80, ' ')) << "cleared on leaving";
+}
+
+TEST_F(DoorOpening, ALineThatCannotBeOpenedEndsTheDoorBeforeTheGame) {
+  Configure("DOOR.SYS", "NO", "1");
+  WriteDoorSys("COM3:");
+  sim.FailLineOpen("cannot open /dev/ttyS2: No such file or directory");
+  EXPECT_EQ(RunProgram("wirefox.cfg"), 1);
+  EXPECT_EQ(sim.Errors(),
+            "wirefox: the line to the caller cannot be opened: cannot open /dev/ttyS2: No such "
+            "file or directory\n");
+  EXPECT_EQ(sim.ConsoleDevice(), std::nullopt) << "the terminal was given back first";
+  EXPECT_EQ(sim.Sent(), "");
+}
+
+TEST_F(DoorOpening, Item7YesKeepsTheTimeSlicesAndStillSleeps) {
+  Configure("LOCAL", " YES ", "0");
+  EXPECT_EQ(Run(200), 0);  // the spin guard would throw if the wait did not sleep
+  EXPECT_EQ(DoorState[ReleaseTimeSlices], 0);
+  EXPECT_EQ(sim.TimeSlicesReleased(), 0);
+}
+
+TEST_F(DoorOpening, ByDefaultTimeSlicesAreGivenAwayWhileWaiting) {
+  Configure("LOCAL", "yes", "0");  // only YES in capitals counts
+  EXPECT_EQ(Run(200), 0);
+  EXPECT_EQ(DoorState[ReleaseTimeSlices], 1);
+  EXPECT_GT(sim.TimeSlicesReleased(), 100);
+}
+
+// The periodic event: due 6 seconds of the PC clock after it was armed and every 6 seconds
+// after, counted exactly (a tick is 86400 / 1573040 s), midnight or not.
+TEST(EventTimer, FallsDueEverySixSecondsAcrossMidnight) {
+  for (const int startSecond : {12 * 3600, 86400 - 14}) {
+    test::TempDir dir;
+    pc::SimPlatform sim(dir.Path());
+    pc::ScopedPlatform installed(sim);
+    sim.SetTimeOfDay(startSecond / 3600, startSecond / 60 % 60, startSecond % 60);
+    EventTimer = EventTimerRecord{};
+    EXPECT_FALSE(EventTimerDue()) << "off until armed";
+    ArmEventTimer(6);
+    std::vector<std::uint64_t> due;
+    const std::uint64_t armed = sim.Elapsed();
+    while (sim.Elapsed() - armed < 1200) {
+      sim.Wait();
+      if (EventTimerDue()) due.push_back(sim.Elapsed() - armed);
+    }
+    ASSERT_EQ(due.size(), 10u) << "start " << startSecond;
+    for (std::size_t k = 0; k < due.size(); ++k) {
+      // The k+1-th event is due at the first tick at or past (k+1) * 6 seconds.
+      const double exact = (k + 1) * 6.0 * 1573040.0 / 86400.0;
+      EXPECT_EQ(due[k], static_cast<std::uint64_t>(std::ceil(exact))) << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wirefox
