@@ -97,7 +97,9 @@ void LinuxPlatform::ReleaseTimeSlice() {
 }
 
 bool LinuxPlatform::TerminationRequested() {
-  return pc::TerminationRequested();
+  // SIGHUP is a lost carrier while a line is open; without one it means the sysop's terminal has
+  // gone, and the door leaves as it does for SIGTERM.
+  return pc::TerminationRequested() || (!line_.IsOpen() && HangupSignalled());
 }
 
 void LinuxPlatform::AddInputSource(int fd, std::function<void()> onReadable,

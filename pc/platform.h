@@ -69,8 +69,8 @@ class Platform {
   virtual void Wait() = 0;
   // Gives the rest of the processor's time slice to other programs, and nothing else.
   virtual void ReleaseTimeSlice() = 0;
-  // Whether the door has been asked to end (on Linux: SIGTERM or SIGINT arrived). The door then
-  // leaves through its normal way out.
+  // Whether the door has been asked to end (on Linux: SIGTERM or SIGINT arrived, or SIGHUP while
+  // no line is open). The door then leaves through its normal way out.
   virtual bool TerminationRequested() = 0;
 
   // --- Console keyboard (the BIOS keyboard buffer) -------------------------------------------

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "pc/clock.h"
 #include "pc/linux_platform.h"
+#include "pc/process_signals.h"
 
 namespace wirefox {
 namespace {
@@ -83,6 +88,39 @@ TEST(LinuxPlatform, ReadsTheEnvironment) {
   EXPECT_EQ(platform.Environment("WIREFOX_TEST_SETTING"), "/dev/pts/7");
   ::unsetenv("WIREFOX_TEST_SETTING");
   EXPECT_EQ(platform.Environment("WIREFOX_TEST_SETTING"), std::nullopt);
+}
+
+// SIGTERM and SIGINT always ask the door to leave; SIGHUP does when no line is open (the sysop's
+// terminal has gone), and is a lost carrier otherwise.
+TEST(LinuxPlatform, SignalsThatEndTheDoor) {
+  struct Case {
+    int signal;
+    bool lineOpen;
+    bool leaves;
+  };
+  for (const Case c : {Case{SIGHUP, true, false}, Case{SIGHUP, false, true},
+                       Case{SIGTERM, true, true}, Case{SIGINT, false, true}}) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      pc::LinuxPlatform platform;
+      pc::InstallSignalHandlers();
+      int sockets[2];
+      ::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets);
+      ::dup2(sockets[0], STDIN_FILENO);
+      ::dup2(sockets[0], STDOUT_FILENO);
+      pc::LineRequest request;
+      request.port = 1;
+      std::string error;
+      if (c.lineOpen && !platform.OpenLine(request, error)) ::_exit(3);
+      std::raise(c.signal);
+      ::_exit(platform.TerminationRequested() ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << c.signal;
+    EXPECT_EQ(WEXITSTATUS(status), c.leaves ? 1 : 0)
+        << "signal " << c.signal << " line " << c.lineOpen;
+  }
 }
 
 }  // namespace
