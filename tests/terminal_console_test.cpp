@@ -3,10 +3,12 @@
 #include "pc/terminal_console.h"
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -202,6 +204,42 @@ TEST(LinuxPlatformConsole, KeysArriveThroughWaitAndAltIsHeldWhileAnAltKeyLeads) 
   EXPECT_FALSE(platform.AltHeld());
   platform.CloseConsole();
   EXPECT_FALSE(platform.ConsoleShown());
+}
+
+// A console whose terminal goes away (its window closed) is no longer read, so waits still sleep.
+TEST_F(Console, ATerminalThatHangsUpIsNoLongerRead) {
+  Open();
+  console.Draw(video);
+  Drawn(pty.Master());
+  std::deque<KeyStroke> keys;
+  console.ReadKeys(keys);
+  EXPECT_FALSE(console.InputGone()) << "nothing typed yet is not a hang-up";
+  pty.HangUp();
+  console.ReadKeys(keys);
+  EXPECT_TRUE(console.InputGone());
+  EXPECT_TRUE(keys.empty());
+  console.Draw(video);  // drawing on a terminal that has gone does no harm
+}
+
+// The sysop's shell runs on the console's terminal, which need not be standard input and output.
+TEST(LinuxPlatformConsole, RunsTheSysopsProgramOnTheConsolesTerminal) {
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  ::setenv("DOOR_CONSOLE_TERM", kType, 1);
+  test::TempDir dir;
+  const std::string out = dir.Path() + "/tty.txt";
+  const std::string script = dir.Write("shell.sh", "#!/bin/sh\ntty > " + out + "\n");
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  PseudoTerminal pty;
+  SetSize(pty.Master(), 25, 80);
+  LinuxPlatform platform;
+  std::string error;
+  ASSERT_TRUE(platform.OpenConsole(pty.Path(), error)) << error;
+  EXPECT_EQ(platform.RunInteractive(script, error), 0) << error;
+  std::ifstream in(out);
+  std::string tty;
+  std::getline(in, tty);
+  EXPECT_EQ(tty, pty.Path());
+  platform.CloseConsole();
 }
 
 }  // namespace
