@@ -13,11 +13,16 @@ namespace wirefox {
 
 int IdleTick() {
   DoorSession.IdleStart = ClockSecond();
+  std::int32_t periodStart = DoorSession.IdleStart;
   bool warned = false;
   for (;;) {
     if (const int waiting = KeyWaiting(); waiting != 0) return waiting;
     if (DoorState[ReleaseTimeSlices] == 1) ReleaseTimeSlice();
     CheckSysopKeys();
+    if (DoorSession.IdleStart != periodStart) {  // a chat or shell ended: a fresh period
+      periodStart = DoorSession.IdleStart;
+      warned = false;
+    }
     const std::int32_t now = ClockSecond();
     StatusUpdate(0);
     std::int32_t idle = now - DoorSession.IdleStart;
@@ -35,6 +40,10 @@ int IdleTick() {
     }
     pc::Current().Wait();
   }
+}
+
+void RestartIdlePeriod() {
+  DoorSession.IdleStart = ClockSecond();
 }
 
 void FlushInput() {

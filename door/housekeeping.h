@@ -12,9 +12,16 @@ namespace wirefox {
 // left for the caller of IdleTick to read. Each call starts a fresh inactivity period: the caller
 // hears a bell and sees `IdleWarnText` once when the idle time first exceeds
 // `InactivitySeconds` - 30 clock seconds (at once, when that is below 30), and is hung up when it
-// first exceeds `InactivitySeconds`, midnight or not. Does not return when the call ends meanwhile
-// (inactivity, lost carrier, time used up, a sysop's key).
+// first exceeds `InactivitySeconds`, midnight or not; a chat or shell the sysop opens meanwhile
+// starts the period afresh when it ends (RestartIdlePeriod). Does not return when the call ends
+// meanwhile (inactivity, lost carrier, time used up, a sysop's key).
 int IdleTick();
+
+// Starts the inactivity period of the wait in progress afresh, with a fresh warning. The sysop's
+// chat and shell call it when they end: the caller was with the sysop, or waiting for the sysop,
+// not idle, and a chat or shell longer than `InactivitySeconds` must not hang up on the caller the
+// moment it ends.
+void RestartIdlePeriod();
 
 // Discards what the caller has sent and the door has not read, and every key in the console's
 // keyboard buffer.

@@ -33,7 +33,8 @@ void HangUp() {
 void LeaveDoor() {
   if (DoorSession.Leaving == 0) {
     DoorSession.Leaving = 1;  // a second way out while leaving only ends the program
-    if (DoorSession.Emulation != 0) SendTextNoRefresh("\x1b[0m");
+    // Emulation 0 or less is plain text: no escape sequence, however the number was written.
+    if (DoorSession.Emulation >= 1) SendTextNoRefresh("\x1b[0m");
     if (DoorSession.LocalMode == 1) {
       ClearLocalScreen();
     } else {

@@ -49,7 +49,12 @@ std::string ReadKey() {
 }
 
 int KeyWaiting() {
-  CheckSysopKeys();
+  // A hot-key check takes one key pressed with Alt. Every such key at the head of the console's
+  // buffer is the sysop's, so all of them are served here: otherwise the next ReadKey would hand
+  // one to the door as an ordinary key.
+  do {
+    CheckSysopKeys();
+  } while (AltKeyUp() == 0 && DoorSession.InShell == 0);
   const int fromCaller = CallerLine.CharWaiting();
   if (ConsoleKeyReady() != 0) return 1;
   return fromCaller != 0 ? 1 : 0;

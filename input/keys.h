@@ -32,8 +32,9 @@ void SetKeyStrings();
 // unless the door runs locally, the caller's next character; else the empty key.
 std::string ReadKey();
 
-// 1 when a key is waiting on either side, else 0; consumes nothing. Serves the sysop's hot keys
-// and the carrier watch first.
+// 1 when a key is waiting on either side, else 0. Serves the sysop's hot keys and the carrier
+// watch first: every key pressed with Alt at the head of the console's buffer is taken then, so
+// that none reaches the door as an ordinary key; nothing else is consumed.
 int KeyWaiting();
 
 // Waits (with the idle housekeeping) for a key from either side and returns it as it is: a

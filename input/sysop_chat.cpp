@@ -82,6 +82,7 @@ void SysopChat() {
   SendLine(DoorText[ChatExitText]);
   DoorState[SysopIntervened] = 1;
   DoorState[InChat] = 0;
+  RestartIdlePeriod();
 }
 
 }  // namespace wirefox

@@ -3,6 +3,7 @@
 
 #include "door/call_clock.h"
 #include "door/door_tables.h"
+#include "door/housekeeping.h"
 #include "input/sysop_keys.h"
 #include "output/output_primitives.h"
 #include "pc/platform.h"
@@ -42,6 +43,7 @@ void SysopShell() {
   platform.SetCursor(1, 1);
   SendLine(Crlf + DoorText[ShellBackText] + Crlf);
   DoorSession.InShell = 0;
+  RestartIdlePeriod();
 }
 
 }  // namespace wirefox
