@@ -6,6 +6,7 @@
 #include "door/call_clock.h"
 #include "door/door_tables.h"
 #include "door/serial_line.h"
+#include "input/keys.h"
 #include "output/console_state.h"
 #include "tests/support/sim_fixture.h"
 
@@ -13,11 +14,12 @@ namespace wirefox::test {
 
 class DoorTest : public SimTest {
  protected:
-  // Fills the tables with the door's usual settings and texts (plain texts: no colour codes),
-  // resets the console, starts the call clock (10 minutes), and opens the line on COM1 unless
+  // Fills the tables with the door's usual settings and texts (plain texts: no colour codes) and
+  // the named keys, resets the console, starts the call clock (10 minutes), and opens the line on COM1 unless
   // `local`.
   void OpenDoorForTest(int emulation, bool local = false) {
     SetFixedStrings();
+    SetKeyStrings();
     const std::int16_t defaults[] = {0, 55, 15,  300, 18, 72, 23, 1,  27, 1, 0,
                                      5, 1,  120, 0,   0,  0,  1,  42, 1,  1};
     for (int k = 1; k <= kDoorStateFields; ++k)
