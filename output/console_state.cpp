@@ -182,24 +182,41 @@ void ApplyRendition(int v) {
   s.Attribute = static_cast<std::int16_t>(result);
 }
 
+// ESC [ has arrived: a sequence begins, with no parameters yet.
+void StartAnsiSequence(ConsoleStateRecord& s) {
+  s.EscapeState = 2;
+  s.Number = 0;
+  s.HaveNumber = 0;
+  s.ParameterCount = 0;
+  s.Parameters.fill(1);
+}
+
+// A digit or ";" among a sequence's parameters: true when it was taken as one. A digit that
+// would follow a number of 199 or more is not.
+inline bool AnsiParameterByte(ConsoleStateRecord& s, std::uint8_t c) {
+  if (c >= '0' && c <= '9' && s.Number < 199) {
+    s.Number = static_cast<std::int16_t>(s.Number * 10 + (c - '0'));
+    s.HaveNumber = 1;
+    return true;
+  }
+  if (c == ';') {
+    StoreParameter();
+    return true;
+  }
+  return false;
+}
+
 void AnsiByte(std::uint8_t c) {
   ConsoleStateRecord& s = ConsoleState;
-  if (c >= '0' && c <= '9') {
-    if (s.Number < 199) {
-      s.Number = static_cast<std::int16_t>(s.Number * 10 + (c - '0'));
-      s.HaveNumber = 1;
-    } else {  // the number has grown too long: the sequence is abandoned
-      s.EscapeState = 0;
-      PlainByte(c);
-    }
+  if (AnsiParameterByte(s, c)) return;
+  if (c >= '0' && c <= '9') {  // the number has grown too long: the sequence is abandoned
+    s.EscapeState = 0;
+    PlainByte(c);
     return;
   }
   switch (c) {
     case 'M':
       s.MusicState = 1;
-      return;
-    case ';':
-      StoreParameter();
       return;
     case 'H':
     case 'f': {
@@ -384,7 +401,7 @@ void AreaCorner(int lines, int columns, std::int16_t& farColumn, std::int16_t& f
 // Carries out the command once its parameter bytes are all gathered.
 void AvatarCarryOut() {
   ConsoleStateRecord& s = ConsoleState;
-  const auto byte = [&s](std::size_t i) { return static_cast<std::uint8_t>(s.AvatarBytes[i]); };
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s.AvatarBytes[i]); };
   switch (s.AvatarCommand) {
     case kAvatarRepeatCharacter: {
       s.EscapeState = 0;
@@ -615,11 +632,7 @@ void ConsolePutChar(int code) {
     PlainByte(c);
   } else if (s.EscapeState == 1) {
     if (c == '[') {
-      s.EscapeState = 2;
-      s.Number = 0;
-      s.HaveNumber = 0;
-      s.ParameterCount = 0;
-      s.Parameters.fill(1);
+      StartAnsiSequence(s);
     } else {  // the ESC is dropped
       s.EscapeState = 0;
       PlainByte(c);
@@ -633,13 +646,109 @@ void ConsolePutChar(int code) {
   }
 }
 
-void ConsolePutText(std::string_view text) {
+namespace {
+
+// Feeds the bytes from `p` to `end`: runs of glyphs go straight into video memory, the
+// parameters of ANSI sequences are read in a tight loop, and every other byte goes through
+// ConsolePutChar. With `batchLines`, a stretch of text that scrolls the window several times is
+// scrolled once (PutLines). Returns `end`.
+const char* FeedText(const char* p, const char* const end, bool batchLines);
+
+// A stretch of glyphs, CRs and LFs that would scroll the window more than once: the window is
+// scrolled once by the whole amount, and only the lines that stay on the screen are written.
+// Returns the end of the stretch, or `p` when it would scroll at most once.
+const char* PutLines(const char* p, const char* const end) {
   ConsoleStateRecord& s = ConsoleState;
-  SelectConsoleVideo();
-  const char* p = text.data();
-  const char* const end = p + text.size();
+  const int left = s.WindowLeft, right = s.WindowRight, top = s.WindowTop, bottom = s.WindowBottom;
+  if (s.PageOffset != 0 || s.BytesPerRow != 160 || left < 1 || right > 80 || left > right ||
+      top < 1 || bottom > 25 || top > bottom || s.CursorColumn < left || s.CursorColumn > right ||
+      s.CursorRow < top || s.CursorRow > bottom)
+    return p;
+  const int height = bottom - top + 1;
+  struct RowStart {
+    const char* at;
+    int column;
+  };
+  std::array<RowStart, 25> starts;
+  const long long firstRow = s.CursorRow;
+  long long row = firstRow;  // virtual: as if the window never scrolled
+  long long scrolls = 0;
+  int column = s.CursorColumn;
+  starts[static_cast<std::size_t>(row % height)] = {p, column};
+  const char* q = p;
+  const auto advance = [&](const char* at) {
+    ++row;
+    if (row - scrolls > bottom) ++scrolls;
+    starts[static_cast<std::size_t>(row % height)] = {at, column};
+  };
+  while (q < end) {
+    const auto c = static_cast<std::uint8_t>(*q);
+    if (c == '\r') {
+      column = left;
+      ++q;
+    } else if (c == '\n') {
+      ++q;
+      advance(q);
+    } else if (kControl[c]) {
+      break;
+    } else {
+      const char* run = q;
+      while (run < end && !kControl[static_cast<std::uint8_t>(*run)])
+        ++run;
+      long long n = run - q;
+      while (n > 0) {
+        const int room = right - column + 1;
+        if (n < room) {
+          column += static_cast<int>(n);
+          q += n;
+          n = 0;
+        } else {
+          q += room;
+          n -= room;
+          column = left;
+          advance(q);
+        }
+      }
+    }
+  }
+  if (scrolls < 2) return p;
+  pc::ScrollRectangle(Video(), pc::ScrollDirection::kUp, top, left, bottom, right,
+                      static_cast<int>(std::min<long long>(scrolls, height)),
+                      static_cast<std::uint8_t>(s.Attribute));
+  const long long visible = std::max(firstRow, scrolls + top);
+  const RowStart start = starts[static_cast<std::size_t>(visible % height)];
+  s.CursorRow = static_cast<std::int16_t>(visible - scrolls);
+  s.CursorColumn = static_cast<std::int16_t>(start.column);
+  UpdateVideoOffset();
+  FeedText(start.at, q, false);
+  return q;
+}
+
+const char* FeedText(const char* p, const char* const end, bool batchLines) {
+  ConsoleStateRecord& s = ConsoleState;
   while (p < end) {
-    const auto first = static_cast<std::uint8_t>(*p);
+    auto first = static_cast<std::uint8_t>(*p);
+    if (s.EscapeState == 2 && s.MusicState == 0 && s.AvatarState == 0) {
+      // The parameters of an ANSI sequence, taken here rather than through a call per byte;
+      // the byte that ends them goes the usual way.
+      while (p < end && AnsiParameterByte(s, static_cast<std::uint8_t>(*p)))
+        ++p;
+      if (p < end) ConsolePutChar(static_cast<std::uint8_t>(*p++));
+      continue;
+    }
+    if (s.EscapeState == 0 && first == 27 && p + 1 < end && p[1] == '[') {
+      s.AvatarState = 0;  // as the ESC itself would
+      StartAnsiSequence(s);
+      p += 2;
+      continue;
+    }
+    if (batchLines && s.EscapeState == 0 && s.InsertMode == 0 && (first == '\n' || first == '\r')) {
+      const char* after = PutLines(p, end);
+      if (after != p) {
+        p = after;
+        continue;
+      }
+    }
     if (s.EscapeState != 0 || s.InsertMode != 0 || kControl[first]) {
       ConsolePutChar(first);
       ++p;
@@ -671,6 +780,14 @@ void ConsolePutText(std::string_view text) {
       UpdateVideoOffset();
     }
   }
+  return p;
+}
+
+}  // namespace
+
+void ConsolePutText(std::string_view text) {
+  SelectConsoleVideo();
+  FeedText(text.data(), text.data() + text.size(), true);
 }
 
 }  // namespace wirefox

@@ -753,6 +753,55 @@ TEST_F(ConsoleTest, RandomStreamsNeverLeaveTheWindow) {
 }
 
 // A repeat as large as a sender can write without nesting (255 bytes, 255 times) is shown whole.
+// Text that scrolls the window many times, fed in pieces of every size, leaves the screen and
+// the interpreter's record exactly as the same bytes fed one by one do.
+TEST_F(ConsoleTest, LongTextInAnyPiecesGivesTheSameScreenAsByteByByte) {
+  const Window windows[] = {{1, 1, 80, 23}, {1, 1, 80, 25}, {10, 5, 30, 12},
+                            {1, 7, 80, 7},  {3, 2, 4, 24},  {80, 25, 80, 25}};
+  const char* const sequences[] = {"\x1b[1;33m", "\x1b[0m",      "\x1b[5;10H", "\x1b[K",
+                                   "\x1b[2J",    "\x1b[s",       "\x1b[u",     "\x1b[3A",
+                                   "\x1b[199",   "9m",           "\x0c",       "\x08",
+                                   "\x09",       "\x16\x01\x1e", "\x19*\x07",  "\x1b[;;4;;C"};
+  std::mt19937 random(20261212);
+  for (int round = 0; round < 240; ++round) {
+    const Window w = windows[round % std::size(windows)];
+    std::string stream;
+    const int lines = 5 + static_cast<int>(random() % 120);
+    for (int line = 0; line < lines; ++line) {
+      const int length = static_cast<int>(random() % 200);
+      for (int i = 0; i < length; ++i)
+        stream.push_back(static_cast<char>(0x20 + random() % 0x5F));
+      if (random() % 5 == 0) stream += sequences[random() % std::size(sequences)];
+      const char* const ends[] = {"\r\n", "\n", "\r", "\n\n\n", ""};
+      stream += ends[random() % std::size(ends)];
+    }
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+
+    Start(w);
+    Feed(stream);
+    const auto bytes = sim.Video().bytes;
+    const ConsoleStateRecord expected = ConsoleState;
+
+    Start(w);
+    for (std::size_t at = 0; at < stream.size();) {
+      const std::size_t piece = 1 + random() % (round % 2 == 0 ? 5000 : 16);
+      ConsolePutText(std::string_view(stream).substr(at, piece));
+      at += piece;
+    }
+    const ConsoleStateRecord& got = ConsoleState;
+    ASSERT_TRUE(sim.Video().bytes == bytes);
+    ASSERT_EQ(
+        std::tie(got.CursorRow, got.CursorColumn, got.SavedRow, got.SavedColumn, got.Attribute,
+                 got.VideoOffset, got.EscapeState, got.ParameterCount, got.Number, got.HaveNumber,
+                 got.MusicState, got.AvatarState, got.InsertMode),
+        std::tie(expected.CursorRow, expected.CursorColumn, expected.SavedRow, expected.SavedColumn,
+                 expected.Attribute, expected.VideoOffset, expected.EscapeState,
+                 expected.ParameterCount, expected.Number, expected.HaveNumber, expected.MusicState,
+                 expected.AvatarState, expected.InsertMode));
+    ASSERT_TRUE(got.Parameters == expected.Parameters);
+  }
+}
+
 TEST_F(ConsoleTest, TheLargestPlainRepeatIsShownWhole) {
   std::string pattern(254, 'a');
   pattern += 'z';
