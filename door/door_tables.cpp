@@ -16,11 +16,13 @@ std::string Backspace;
 std::string RubOut;
 
 void SetFixedStrings() {
-  Bel = "\x07";
+  // Single bytes are built by count: GCC 12 at -O3 mistakes an assignment of a one-character
+  // literal for an overlapping copy (-Wrestrict).
+  Bel = std::string(1, '\x07');
   Crlf = "\r\n";
   Nul = std::string(1, '\0');
-  FormFeed = "\x0C";
-  Backspace = "\x08";
+  FormFeed = std::string(1, '\x0C');
+  Backspace = std::string(1, '\x08');
   RubOut = "\x08 \x08";
 }
 

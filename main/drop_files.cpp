@@ -159,7 +159,7 @@ void ReadDropFile(pc::InputFile& file, std::int16_t kind, const std::string& sho
       c.CallerName = line[1];
       c.CallerSpeed = line[2];
       c.ComPortText = line[3];
-      if (line[5] == "TRUE") c.ComPortText = "0";  // a local logon
+      if (line[5] == "TRUE") c.ComPortText = std::string(1, '0');  // a local logon
       c.MinutesText = line[7];
       c.GraphicsText = FlagOne(line[8] == "TRUE");
       break;
@@ -188,7 +188,7 @@ void ReadDropFile(pc::InputFile& file, std::int16_t kind, const std::string& sho
           break;
       }
       c.MinutesText = line[5];
-      c.GraphicsText = line[6] == "MONO" ? "" : "1";
+      c.GraphicsText = line[6] == "MONO" ? std::string() : std::string(1, '1');
       c.ComPortText = line[28] == "LOCAL" ? "0" : LastCharacter(line[29]);
       break;
     }
@@ -222,8 +222,8 @@ void SetLocalCallerData() {
   CallerInfo.CallerName = "SysOp";
   CallerInfo.CallerLocation = "Nowhere";
   CallerInfo.CallerSpeed = "0 BAUD,N,8,1";
-  CallerInfo.ComPortText = "0";
-  CallerInfo.GraphicsText = "2";
+  CallerInfo.ComPortText = std::string(1, '0');  // by count: see SetFixedStrings
+  CallerInfo.GraphicsText = std::string(1, '2');
   CallerInfo.MinutesText = "180";
   CallerInfo.DropKind = kDropLocal;
 }

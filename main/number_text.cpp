@@ -104,7 +104,10 @@ std::optional<std::int32_t> TextToInt32(std::string_view text) {
 }
 
 std::string SignedNumberText(std::int32_t value) {
-  return value >= 0 ? " " + std::to_string(value) : std::to_string(value);
+  if (value < 0) return std::to_string(value);
+  std::string text(1, ' ');  // the sign's place, a blank for a number that is not negative
+  text += std::to_string(value);
+  return text;
 }
 
 }  // namespace wirefox

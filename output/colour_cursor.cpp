@@ -73,7 +73,10 @@ std::string CenterText(std::string_view text) {
     if (!fits) return std::string(text);
     return "\x1b[" + NumText(p - 1) + "C" + std::string(text);
   }
-  return "\r" + std::string(static_cast<std::size_t>(fits ? p : 0), ' ') + std::string(text);
+  std::string line(1, '\r');
+  line.append(static_cast<std::size_t>(fits ? p : 0), ' ');
+  line += text;
+  return line;
 }
 
 void CursorLeft(int count) {
