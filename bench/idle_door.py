@@ -31,9 +31,14 @@ DOOR_SYS = "\r\n".join(["COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y",
 
 
 def processor_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime + stime
+    # Nanoseconds on a processor, from the scheduler (finer than the 10 ms of utime and stime).
+    try:
+        with open(f"/proc/{pid}/schedstat") as f:
+            return int(f.read().split()[0]) / 1e9
+    except OSError:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime + stime
 
 
 def peak_resident_kib(pid):
@@ -59,7 +64,7 @@ def measure(name, process, drain):
         time.sleep(0.05)
     code = process.wait(timeout=5)
     share = 100.0 * cpu / wall
-    print(f"{name:7s} wall {wall:5.1f} s  processor {cpu:6.3f} s = {share:5.2f}% "
+    print(f"{name:7s} wall {wall:5.1f} s  processor {cpu:7.4f} s = {share:6.3f}% "
           f"{'(ok)' if share < 0.5 else '(OVER 0.5%)'}  peak resident {peak / 1024:5.2f} MiB "
           f"{'(ok)' if peak < 4096 else '(OVER 4 MiB)'}  exit code {code}")
     return share < 0.5 and peak < 4096 and code == 0

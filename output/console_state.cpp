@@ -23,6 +23,23 @@ constexpr std::array<bool, 256> MakeControlTable() {
 }
 constexpr std::array<bool, 256> kControl = MakeControlTable();
 
+// The end of the run of glyphs that starts at `p`. Every control byte is below 20h, so eight
+// bytes at a time are passed over when none of them is below 20h (the word test below is exact
+// for "some byte is below 20h"), and only a word that has one is looked at byte by byte.
+const char* GlyphRunEnd(const char* p, const char* const end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (((word - kOnes * 0x20) & ~word & kHighBits) != 0) break;
+    p += 8;
+  }
+  while (p < end && !kControl[static_cast<std::uint8_t>(*p)])
+    ++p;
+  return p;
+}
+
 pc::VideoMemory& Video() {
   ConsoleStateRecord& s = ConsoleState;
   if (s.Video == nullptr) s.Video = &pc::Current().Video();
@@ -692,10 +709,7 @@ const char* PutLines(const char* p, const char* const end) {
     } else if (kControl[c]) {
       break;
     } else {
-      const char* run = q;
-      while (run < end && !kControl[static_cast<std::uint8_t>(*run)])
-        ++run;
-      long long n = run - q;
+      long long n = GlyphRunEnd(q, end) - q;
       while (n > 0) {
         const int room = right - column + 1;
         if (n < room) {
