@@ -1,0 +1,97 @@
+// The built door itself, started as a BBS starts it: the caller on a socket as standard input and
+// output (a door started by inetd or socat), a DOOR.SYS naming COM1.
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/terminal_io.h"
+
+namespace wirefox {
+namespace {
+
+// Starts the door in `dir` with the caller's end of a socket pair returned in `caller`.
+pid_t StartDoor(const std::string& dir, int& caller) {
+  int sockets[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(sockets[1], STDIN_FILENO);
+    ::dup2(sockets[1], STDOUT_FILENO);
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::unsetenv("DOOR_CONSOLE");
+    ::execl(WIREFOX_PROGRAM, WIREFOX_PROGRAM, "node1.cfg", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(sockets[1]);
+  caller = sockets[0];
+  return child;
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.Write("node1.cfg",
+              test::CrlfLines({"Ada", "Lovelace", "", "", "0", "", "NO", "DOOR.SYS", "0", "0"}));
+    dir.Write("DOOR.SYS", test::CrlfLines({"COM1:",
+                                           "38400",
+                                           "8",
+                                           "1",
+                                           "38400",
+                                           "Y",
+                                           "Y",
+                                           "Y",
+                                           "Y",
+                                           "JOHN O'NEIL-SMITH",
+                                           "Springfield, USA",
+                                           "555-0100",
+                                           "555-0100",
+                                           "",
+                                           "30",
+                                           "12",
+                                           "12-12-26",
+                                           "3600",
+                                           "60",
+                                           "GR",
+                                           "23"}));
+  }
+  int Finish(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  test::TempDir dir;
+};
+
+TEST_F(Program, OnASocketTheDoorLeavesWithExitCode0WhenTheCallerHangsUp) {
+  int caller = -1;
+  const pid_t door = StartDoor(dir.Path(), caller);
+  ASSERT_GT(door, 0);
+  const std::string opening = "\x1b[0m\x1b[2JWirefox: press any key to return to the BBS.\r\n";
+  EXPECT_EQ(Take(caller, opening.size()), opening) << "the caller gets the door's bytes only";
+  ::shutdown(caller, SHUT_WR);  // the caller hangs up
+  EXPECT_EQ(Finish(door), 0);
+  EXPECT_EQ(Take(caller, 1000), "\x1b[0m") << "nothing more than the colour reset of leaving";
+  ::close(caller);
+}
+
+TEST_F(Program, AKeyFromTheCallerEndsTheCallWithTheColourReset) {
+  int caller = -1;
+  const pid_t door = StartDoor(dir.Path(), caller);
+  ASSERT_GT(door, 0);
+  const std::string opening = "\x1b[0m\x1b[2JWirefox: press any key to return to the BBS.\r\n";
+  ASSERT_EQ(Take(caller, opening.size()), opening);
+  Put(caller, "x");
+  EXPECT_EQ(Finish(door), 0);
+  EXPECT_EQ(Take(caller, 4), "\x1b[0m");
+  ::close(caller);
+}
+
+}  // namespace
+}  // namespace wirefox
