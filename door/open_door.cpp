@@ -67,7 +67,7 @@ void OpenDoor(const DoorTextTable& texts, const DoorStateTable& states, int port
               std::int16_t& irq) {
   // The sysop's console comes first: it shows everything from here on.
   const auto port = static_cast<std::int16_t>(ParseNumber(texts[ComPortText]));
-  OpenSysopConsole(port, portMode == 0 ? 1 : 0);
+  OpenSysopConsole(port, portMode);
   ClearLocalScreen();
 
   for (int k = 1; k <= kDoorTextEntries; ++k)
@@ -106,6 +106,10 @@ void OpenDoor(const DoorTextTable& texts, const DoorStateTable& states, int port
     const int answer = ProbeFossil(DoorSession.ComPort);
     ClearLocalScreen();
     if (answer != kFossilSignature) request = 1;
+  }
+  if ((request == 0 || request == 1) && DoorSession.ComPort < 0) {
+    // COM-1 and the like: a drop file can say so, no port is called that.
+    LineUnusable("COM" + std::to_string(DoorSession.ComPort) + ": no such port");
   }
   if (request == 0 || request == 1) {
     const LineOpenResult opened =

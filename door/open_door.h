@@ -22,9 +22,9 @@ const char* MultitaskerTag(int code);
 // always has one: it is the door's standard input and output), 1 the serial device, anything else
 // no line. `irq` is accepted and left alone.
 //
-// A line that cannot be opened is reported to the sysop (console and standard error, naming the
-// port and the device) and the door ends at once with exit code 1, before anything is played to
-// nobody. Does not return then.
+// A line that cannot be opened (a negative port number among them) is reported to the sysop
+// (console and standard error, naming the port and the device) and the door ends at once with exit
+// code 1, before anything is played to nobody. Does not return then.
 void OpenDoor(const DoorTextTable& texts, const DoorStateTable& states, int portMode, int handshake,
               std::int16_t& irq);
 

@@ -4,18 +4,17 @@
 
 namespace wirefox {
 
-std::optional<std::string> SysopConsoleDevice(int port, int fossil,
+std::optional<std::string> SysopConsoleDevice(int port, int portMode,
                                               const std::optional<std::string>& doorConsole) {
   if (doorConsole && !doorConsole->empty()) return *doorConsole;
-  const bool callerOnStandardIo = port > 0 && fossil != 0;
-  if (callerOnStandardIo) return std::nullopt;
-  return std::string();
+  if (port == 0 || portMode == 1) return std::string();
+  return std::nullopt;
 }
 
-void OpenSysopConsole(int port, int fossil) {
+void OpenSysopConsole(int port, int portMode) {
   pc::Platform& platform = pc::Current();
   const std::optional<std::string> device =
-      SysopConsoleDevice(port, fossil, platform.Environment("DOOR_CONSOLE"));
+      SysopConsoleDevice(port, portMode, platform.Environment("DOOR_CONSOLE"));
   if (!device) return;
   std::string error;
   if (platform.OpenConsole(*device, error)) return;

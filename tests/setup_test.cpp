@@ -13,6 +13,7 @@
 #include "main/door_state.h"
 #include "main/event_timer.h"
 #include "main/program.h"
+#include "pc/program_exit.h"
 #include "tests/support/sim_fixture.h"
 
 namespace wirefox {
@@ -126,7 +127,8 @@ const LineCase kLineCases[] = {
      "38400 Baud (Fossil)", 0, 0},
     {"ASerialDevice", "DOOR.SYS", "COM1:", "1", 1, pc::LineDriver::kSerialDevice, "/dev/ttyS0", "",
      "38400 Baud ", 0, 1},
-    {"NoLineAskedFor", "DOOR.SYS", "COM1:", "2", 0, pc::LineDriver::kInherited, "", "",
+    // The BBS may hand the caller over on standard input and output all the same: no console there.
+    {"NoLineAskedFor", "DOOR.SYS", "COM1:", "2", 0, pc::LineDriver::kInherited, "", std::nullopt,
      "38400 Baud ", 0, -1},
     {"PortZeroIsLocalWhateverItem9Says", "DOOR.SYS", "COM0:", "1", 0, pc::LineDriver::kInherited,
      "", "", "Local Mode", 1, -1},
@@ -183,6 +185,29 @@ TEST_F(DoorOpening, ALineThatCannotBeOpenedEndsTheDoorBeforeTheGame) {
             "file or directory\n");
   EXPECT_EQ(sim.ConsoleDevice(), std::nullopt) << "the terminal was given back first";
   EXPECT_EQ(sim.Sent(), "");
+}
+
+TEST_F(DoorOpening, ANegativePortIsALineThatCannotBeOpened) {
+  for (const int portMode : {0, 1}) {
+    CallerInfo.ComPortText = "-1";
+    CallerInfo.GraphicsText = "1";
+    DoorTextTable texts;
+    DoorStateTable states;
+    BuildDoorTables(texts, states);
+    std::int16_t irq = 0;
+    int code = -1;
+    try {
+      OpenDoor(texts, states, portMode, 0, irq);
+    } catch (const pc::ProgramExit& exit) {
+      code = exit.code;
+    }
+    EXPECT_EQ(code, 1) << portMode;
+    EXPECT_EQ(sim.LineOpenCount(), 0);
+    EXPECT_EQ(sim.ConsoleDevice(), std::nullopt) << "never shown on the caller's connection";
+  }
+  const std::string message =
+      "wirefox: the line to the caller cannot be opened: COM-1: no such port\n";
+  EXPECT_EQ(sim.Errors(), message + message);
 }
 
 TEST_F(DoorOpening, Item7YesKeepsTheTimeSlicesAndStillSleeps) {

@@ -23,27 +23,30 @@ TEST(SysopConsoleDevice, FollowsTheLineModeAndDoorConsole) {
   struct Case {
     const char* name;
     int port;
-    int fossil;
+    int portMode;
     std::optional<std::string> doorConsole;
     std::optional<std::string> device;
   };
   const Case cases[] = {
       {"local", 0, 0, std::nullopt, ""},
-      {"local, the FOSSIL item set all the same", 0, 1, std::nullopt, ""},
-      {"serial device", 2, 0, std::nullopt, ""},
-      {"the BBS's connection: headless", 1, 1, std::nullopt, std::nullopt},
-      {"the BBS's connection with DOOR_CONSOLE", 1, 1, "/dev/pts/7", "/dev/pts/7"},
+      {"local, whatever item 9 says", 0, 7, std::nullopt, ""},
+      {"serial device", 2, 1, std::nullopt, ""},
+      {"the BBS's connection: headless", 1, 0, std::nullopt, std::nullopt},
+      {"no line asked for: the caller may still be on standard I/O", 1, 2, std::nullopt,
+       std::nullopt},
+      {"a negative port is no local run", -1, 0, std::nullopt, std::nullopt},
+      {"the BBS's connection with DOOR_CONSOLE", 1, 0, "/dev/pts/7", "/dev/pts/7"},
       {"local with DOOR_CONSOLE", 0, 0, "/dev/pts/7", "/dev/pts/7"},
-      {"an empty DOOR_CONSOLE counts as unset", 1, 1, "", std::nullopt},
+      {"an empty DOOR_CONSOLE counts as unset", 1, 0, "", std::nullopt},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(SysopConsoleDevice(c.port, c.fossil, c.doorConsole), c.device) << c.name;
+    EXPECT_EQ(SysopConsoleDevice(c.port, c.portMode, c.doorConsole), c.device) << c.name;
 }
 
 class SysopConsole : public test::SimTest {};
 
 TEST_F(SysopConsole, OpensWhereTheSettingsSayAndReportsANamedTerminalThatFails) {
-  OpenSysopConsole(1, 1);
+  OpenSysopConsole(1, 0);
   EXPECT_EQ(sim.ConsoleDevice(), std::nullopt);
   OpenSysopConsole(0, 0);
   EXPECT_EQ(sim.ConsoleDevice(), "");
@@ -56,7 +59,7 @@ TEST_F(SysopConsole, OpensWhereTheSettingsSayAndReportsANamedTerminalThatFails) 
 
   sim.SetEnvironment("DOOR_CONSOLE", "/dev/pts/9");
   sim.FailConsoleOpen("/dev/pts/9: Permission denied");
-  OpenSysopConsole(1, 1);
+  OpenSysopConsole(1, 0);
   EXPECT_EQ(sim.ConsoleDevice(), std::nullopt);
   EXPECT_EQ(sim.Errors(),
             "wirefox: the console is not shown: DOOR_CONSOLE=/dev/pts/9: /dev/pts/9: Permission "
@@ -89,7 +92,7 @@ std::string CallerReceives(const std::optional<std::string>& doorConsole) {
       DoorSession.Emulation = 1;
       ResetConsole();
       std::int16_t irq = 0;
-      OpenSysopConsole(1, 1);
+      OpenSysopConsole(1, 0);
       if (!CallerLine.Open(1, irq, 8, 'N', 0, 0, 1).ok) code = 3;
       SendTextNoRefresh("\x1b[1;33mHello, caller\r\n");
       for (int i = 0; i < 3; ++i)
