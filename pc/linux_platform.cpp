@@ -218,6 +218,30 @@ std::optional<std::string> LinuxPlatform::Environment(std::string_view name) {
   return std::string(value);
 }
 
+// Waits for the program the sysop runs. When the door is asked to end meanwhile (SIGTERM: the BBS
+// wants it gone), the program is asked to end too, SIGHUP as a terminal hang-up would (an
+// interactive shell ignores SIGTERM) and SIGTERM, and is killed if it has not ended two seconds
+// later, so that the door can still leave the normal way and give back the line and terminal.
+int LinuxPlatform::AwaitProgram(int child) {
+  constexpr auto kPoll = std::chrono::milliseconds(50);
+  constexpr auto kGrace = std::chrono::seconds(2);
+  std::optional<std::chrono::steady_clock::time_point> askedToEnd;
+  for (;;) {
+    int waitStatus = 0;
+    const pid_t done = ::waitpid(child, &waitStatus, WNOHANG);
+    if (done == child || (done < 0 && errno != EINTR)) return waitStatus;
+    if (!askedToEnd && TerminationRequested()) {
+      ::kill(child, SIGHUP);
+      ::kill(child, SIGTERM);
+      askedToEnd = std::chrono::steady_clock::now();
+    } else if (askedToEnd && std::chrono::steady_clock::now() - *askedToEnd > kGrace) {
+      ::kill(child, SIGKILL);
+    }
+    const timespec pause{0, std::chrono::nanoseconds(kPoll).count()};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
 int LinuxPlatform::RunInteractive(const std::string& program, std::string& error) {
   // Like system(): the door ignores the terminal's interrupt and quit keys while the program runs,
   // and the program gets them with their usual effect.
@@ -274,9 +298,7 @@ int LinuxPlatform::RunInteractive(const std::string& program, std::string& error
     do {
       got = ::read(startPipe[0], &execError, sizeof execError);
     } while (got < 0 && errno == EINTR);
-    int waitStatus = 0;
-    while (::waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
-    }
+    const int waitStatus = AwaitProgram(child);
     if (got == static_cast<ssize_t>(sizeof execError)) {
       error = std::string("cannot start ") + program + ": " + std::strerror(execError);
     } else {

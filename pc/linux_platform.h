@@ -81,6 +81,8 @@ class LinuxPlatform : public Platform {
   // wait still shows, and a burst of small writes costs one drawing, not one each.
   void DrawSoon();
   void Draw();
+  // Waits for a program run by RunInteractive; its wait status.
+  int AwaitProgram(int child);
 
   VideoMemory video_;
   std::vector<InputSource> sources_;

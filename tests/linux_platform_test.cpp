@@ -3,11 +3,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "pc/clock.h"
 #include "pc/linux_platform.h"
 #include "pc/process_signals.h"
+#include "tests/support/temp_dir.h"
 
 namespace wirefox {
 namespace {
@@ -120,6 +125,36 @@ TEST(LinuxPlatform, SignalsThatEndTheDoor) {
     ASSERT_TRUE(WIFEXITED(status)) << c.signal;
     EXPECT_EQ(WEXITSTATUS(status), c.leaves ? 1 : 0)
         << "signal " << c.signal << " line " << c.lineOpen;
+  }
+}
+
+// A program the sysop runs does not keep the door from leaving when the BBS asks it to end: the
+// program is asked to end too, and killed when it will not.
+TEST(LinuxPlatform, ARequestToEndEndsTheSysopsProgram) {
+  test::TempDir dir;
+  const std::string polite = dir.Write("polite.sh", "#!/bin/sh\nexec sleep 30\n");
+  const std::string stubborn =
+      dir.Write("stubborn.sh", "#!/bin/sh\ntrap '' HUP TERM\nexec sleep 30\n");
+  for (const std::string& script : {polite, stubborn}) {
+    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      pc::LinuxPlatform platform;
+      pc::InstallSignalHandlers();
+      std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::kill(::getpid(), SIGTERM);
+      }).detach();
+      std::string error;
+      platform.RunInteractive(script, error);
+      ::_exit(platform.TerminationRequested() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << script;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15))
+        << script << " kept the door";
   }
 }
 
