@@ -42,7 +42,6 @@ std::uint8_t ScanCodeOf(std::uint8_t c) {
     case kEscape:
       return 0x01;
     case 8:
-    case 127:
       return 0x0E;
     case 9:
       return 0x0F;
@@ -111,6 +110,10 @@ KeyStroke AltKey(std::uint8_t c) {
   return key;
 }
 
+bool IsText(const TerminalInput& input, char c) {
+  return !input.isKeyCode && input.value == c;
+}
+
 }  // namespace
 
 int Cp437FromUnicode(char32_t codePoint) {
@@ -139,6 +142,24 @@ void DecodeConsoleKeys(const std::vector<TerminalInput>& burst, std::deque<KeySt
     const int byte = Cp437FromUnicode(static_cast<char32_t>(input.value));
     if (byte < 0) continue;
     const auto c = static_cast<std::uint8_t>(byte);
+    if (c == kEscape && i + 2 < burst.size() && IsText(burst[i + 1], '[')) {
+      // A control sequence the terminal library did not know (Ctrl with a cursor key, say):
+      // ESC [, parameter and intermediate bytes, one final byte. Dropped whole, so that none of it
+      // reaches the door as typed keys.
+      std::size_t k = i + 2;
+      while (k < burst.size() && !burst[k].isKeyCode && burst[k].value >= 0x20 &&
+             burst[k].value <= 0x3F)
+        ++k;
+      if (k < burst.size() && !burst[k].isKeyCode && burst[k].value >= 0x40 &&
+          burst[k].value <= 0x7E) {
+        i = k;
+        continue;
+      }
+    }
+    if (c == 127) {  // the terminal's Backspace key, when its description says otherwise
+      keys.push_back(KeyStroke{8, 0x0E, false});
+      continue;
+    }
     if (c == kEscape && i + 1 < burst.size() && !burst[i + 1].isKeyCode &&
         burst[i + 1].value >= 0x21 && burst[i + 1].value <= 0x7E) {
       const KeyStroke alt = AltKey(static_cast<std::uint8_t>(burst[i + 1].value));

@@ -13,6 +13,8 @@
 // - text arrives in the terminal's character set (UTF-8 on today's terminals) and becomes the
 //   code-page-437 byte that shows the same character; a character that code page 437 lacks is
 //   dropped.
+// - DEL (127), which many terminals send for Backspace, is the PC's Backspace (8); a control
+//   sequence the terminal library did not recognise (ESC [ ... final byte) is dropped whole.
 // Ordinary keys carry the scan code of their key on a US keyboard where it has one.
 #pragma once
 
