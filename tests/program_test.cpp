@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "tests/support/door_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_io.h"
 
@@ -37,29 +38,8 @@ pid_t StartDoor(const std::string& dir, int& caller) {
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir.Write("node1.cfg",
-              test::CrlfLines({"Ada", "Lovelace", "", "", "0", "", "NO", "DOOR.SYS", "0", "0"}));
-    dir.Write("DOOR.SYS", test::CrlfLines({"COM1:",
-                                           "38400",
-                                           "8",
-                                           "1",
-                                           "38400",
-                                           "Y",
-                                           "Y",
-                                           "Y",
-                                           "Y",
-                                           "JOHN O'NEIL-SMITH",
-                                           "Springfield, USA",
-                                           "555-0100",
-                                           "555-0100",
-                                           "",
-                                           "30",
-                                           "12",
-                                           "12-12-26",
-                                           "3600",
-                                           "60",
-                                           "GR",
-                                           "23"}));
+    test::WriteConfig(dir, "node1.cfg", "DOOR.SYS");
+    test::WriteDoorSys(dir, "COM1:");
   }
   int Finish(pid_t child) {
     int status = 0;

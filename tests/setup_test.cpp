@@ -14,6 +14,7 @@
 #include "main/event_timer.h"
 #include "main/program.h"
 #include "pc/program_exit.h"
+#include "tests/support/door_files.h"
 #include "tests/support/sim_fixture.h"
 
 namespace wirefox {
@@ -74,32 +75,9 @@ TEST(DoorTables, ACallerWithoutGraphicsGetsNoEscapeSequenceAnywhere) {
 class DoorOpening : public test::SimTest {
  protected:
   void Configure(std::string_view drop, std::string_view item7, std::string_view item9) {
-    dir.Write("wirefox.cfg",
-              test::CrlfLines({"Ada", "Lovelace", "", "", "0", "", item7, drop, item9, "0"}));
+    test::WriteConfig(dir, "wirefox.cfg", drop, item7, item9);
   }
-  void WriteDoorSys(std::string_view port) {
-    dir.Write("DOOR.SYS", test::CrlfLines({port,
-                                           "38400",
-                                           "8",
-                                           "1",
-                                           "38400",
-                                           "Y",
-                                           "Y",
-                                           "Y",
-                                           "Y",
-                                           "JOHN O'NEIL-SMITH",
-                                           "Springfield, USA",
-                                           "555-0100",
-                                           "555-0100",
-                                           "",
-                                           "30",
-                                           "12",
-                                           "12-12-26",
-                                           "3600",
-                                           "60",
-                                           "GR",
-                                           "23"}));
-  }
+  void WriteDoorSys(std::string_view port) { test::WriteDoorSys(dir, port); }
   // Runs the door; a key arrives from the console after `keyAfter` ticks.
   int Run(std::uint64_t keyAfter = 20) {
     sim.After(keyAfter, [](pc::SimPlatform& s) { s.PressKeys("x"); });
