@@ -15,24 +15,14 @@
 namespace wirefox {
 namespace {
 
-// Starts the door in `dir` with the caller's end of a socket pair returned in `caller`.
+// Starts the built door in `dir` with the caller's end of a socket pair returned in `caller`.
 pid_t StartDoor(const std::string& dir, int& caller) {
-  int sockets[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets) != 0) return -1;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(sockets[1], STDIN_FILENO);
-    ::dup2(sockets[1], STDOUT_FILENO);
-    ::close(sockets[0]);
-    ::close(sockets[1]);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+  return ForkDoorOnSocket(caller, [&dir] {
+    if (::chdir(dir.c_str()) != 0) return 126;
     ::unsetenv("DOOR_CONSOLE");
     ::execl(WIREFOX_PROGRAM, WIREFOX_PROGRAM, "node1.cfg", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(sockets[1]);
-  caller = sockets[0];
-  return child;
+    return 127;
+  });
 }
 
 class Program : public ::testing::Test {

@@ -70,14 +70,8 @@ TEST_F(SysopConsole, OpensWhereTheSettingsSayAndReportsANamedTerminalThatFails) 
 // (a socket pair, as inetd hands it over), sends a text: the caller receives exactly that text,
 // whether the console is headless or drawn on another terminal.
 std::string CallerReceives(const std::optional<std::string>& doorConsole) {
-  int sockets[2];
-  EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(sockets[1], STDIN_FILENO);
-    ::dup2(sockets[1], STDOUT_FILENO);
-    ::close(sockets[0]);
-    ::close(sockets[1]);
+  int caller = -1;
+  const pid_t child = ForkDoorOnSocket(caller, [&doorConsole] {
     ::setenv("TERM", "xterm-256color", 1);
     ::setenv("LC_ALL", "C.UTF-8", 1);
     if (doorConsole)
@@ -85,30 +79,28 @@ std::string CallerReceives(const std::optional<std::string>& doorConsole) {
     else
       ::unsetenv("DOOR_CONSOLE");
     int code = 0;
-    {
-      pc::LinuxPlatform platform;
-      pc::ScopedPlatform installed(platform);
-      SetFixedStrings();
-      DoorSession.Emulation = 1;
-      ResetConsole();
-      std::int16_t irq = 0;
-      OpenSysopConsole(1, 0);
-      if (!CallerLine.Open(1, irq, 8, 'N', 0, 0, 1).ok) code = 3;
-      SendTextNoRefresh("\x1b[1;33mHello, caller\r\n");
-      for (int i = 0; i < 3; ++i)
-        platform.Wait();
-      CallerLine.Close();
-      CloseSysopConsole();
-    }
-    ::_exit(code);
-  }
-  ::close(sockets[1]);
+    pc::LinuxPlatform platform;
+    pc::ScopedPlatform installed(platform);
+    SetFixedStrings();
+    DoorSession.Emulation = 1;
+    ResetConsole();
+    std::int16_t irq = 0;
+    OpenSysopConsole(1, 0);
+    if (!CallerLine.Open(1, irq, 8, 'N', 0, 0, 1).ok) code = 3;
+    SendTextNoRefresh("\x1b[1;33mHello, caller\r\n");
+    for (int i = 0; i < 3; ++i)
+      platform.Wait();
+    CallerLine.Close();
+    CloseSysopConsole();
+    return code;
+  });
+  EXPECT_GT(child, 0);
   std::string received;
   char buffer[4096];
   ssize_t n;
-  while ((n = ::read(sockets[0], buffer, sizeof buffer)) > 0)
+  while ((n = ::read(caller, buffer, sizeof buffer)) > 0)
     received.append(buffer, static_cast<std::size_t>(n));
-  ::close(sockets[0]);
+  ::close(caller);
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

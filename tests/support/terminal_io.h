@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -107,5 +108,24 @@ class PseudoTerminal {
   int slave_ = -1;
   std::string path_;
 };
+
+// Runs `door` in a child process whose standard input and output are one end of a socket pair,
+// as inetd or a BBS hands a door its caller; `door` gives the child's exit code. Returns the
+// child's pid (or -1) and the caller's end of the pair in `caller`.
+inline pid_t ForkDoorOnSocket(int& caller, const std::function<int()>& door) {
+  int sockets[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(sockets[1], STDIN_FILENO);
+    ::dup2(sockets[1], STDOUT_FILENO);
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+    ::_exit(door());
+  }
+  ::close(sockets[1]);
+  caller = sockets[0];
+  return child;
+}
 
 }  // namespace wirefox
