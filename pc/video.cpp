@@ -42,6 +42,23 @@ void ScrollRectangle(VideoMemory& video, ScrollDirection direction, int top, int
   if (lines <= 0 || lines >= height) lines = height;
   const std::size_t rowBytes = static_cast<std::size_t>(right - left + 1) * 2;
 
+  const int kept = height - lines;
+  if (left == 1 && right == kScreenColumns && kept > 0) {
+    // Full-width rows lie one after another in memory: the kept rows move as one block.
+    const std::size_t keptBytes = static_cast<std::size_t>(kept) * kBytesPerRow;
+    if (direction == ScrollDirection::kUp) {
+      std::memmove(video.bytes.data() + CellOffset(top, 1),
+                   video.bytes.data() + CellOffset(top + lines, 1), keptBytes);
+      for (int row = bottom - lines + 1; row <= bottom; ++row)
+        BlankRow(video, row, left, right, attribute);
+    } else {
+      std::memmove(video.bytes.data() + CellOffset(top + lines, 1),
+                   video.bytes.data() + CellOffset(top, 1), keptBytes);
+      for (int row = top; row < top + lines; ++row)
+        BlankRow(video, row, left, right, attribute);
+    }
+    return;
+  }
   if (direction == ScrollDirection::kUp) {
     for (int row = top; row + lines <= bottom; ++row) {
       std::memmove(video.bytes.data() + CellOffset(row, left),

@@ -904,6 +904,10 @@ TEST(ScrollRectangle, MovesBlanksAndStaysInsideThePage) {
        "BCDEFGHIJKLMNOPQRSTUVWXY ", "BCDEFGHIJKLMNOPQRSTUVWXY "},
       {"a rectangle wholly below the page is its last row", ScrollDirection::kDown, 30, 1, 40, 80,
        1, "ABCDEFGHIJKLMNOPQRSTUVWX ", "ABCDEFGHIJKLMNOPQRSTUVWX "},
+      {"full-width rows up by two", ScrollDirection::kUp, 3, 1, 8, 80, 2,
+       "ABEFGH  IJKLMNOPQRSTUVWXY", "ABEFGH  IJKLMNOPQRSTUVWXY"},
+      {"full-width rows down by three", ScrollDirection::kDown, 3, 1, 8, 80, 3,
+       "AB   CDEIJKLMNOPQRSTUVWXY", "AB   CDEIJKLMNOPQRSTUVWXY"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
