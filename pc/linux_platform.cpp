@@ -312,10 +312,19 @@ int LinuxPlatform::RunInteractive(const std::string& program, std::string& error
 }
 
 void LinuxPlatform::WriteError(std::string_view text) {
+  // Standard error may share its open file with the caller's line on standard output, which is
+  // non-blocking while the line is open: a full buffer then waits a little instead of losing the
+  // message, but never for ever.
+  int patience = 20;  // times 100 ms
   while (!text.empty()) {
     const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && patience-- > 0) {
+        pollfd writable{STDERR_FILENO, POLLOUT, 0};
+        ::poll(&writable, 1, 100);
+        continue;
+      }
       return;
     }
     text.remove_prefix(static_cast<std::size_t>(n));

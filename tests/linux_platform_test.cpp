@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -156,6 +157,38 @@ TEST(LinuxPlatform, ARequestToEndEndsTheSysopsProgram) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15))
         << script << " kept the door";
   }
+}
+
+// Standard error that shares a non-blocking file with the caller's line: a full buffer delays the
+// message instead of losing it.
+TEST(LinuxPlatform, AMessageWaitsForAFullStandardErrorRatherThanBeingLost) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipeFds[1], STDERR_FILENO);
+    ::close(pipeFds[0]);
+    ::fcntl(STDERR_FILENO, F_SETFL, ::fcntl(STDERR_FILENO, F_GETFL) | O_NONBLOCK);
+    const std::string filler(4096, '.');
+    while (::write(STDERR_FILENO, filler.data(), filler.size()) > 0) {
+    }
+    pc::LinuxPlatform platform;
+    platform.WriteError("wirefox: the message\n");
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the buffer stays full a while
+  std::string got;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+    got.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const std::string message = "wirefox: the message\n";
+  ASSERT_GE(got.size(), message.size());
+  EXPECT_EQ(got.substr(got.size() - message.size()), message);
 }
 
 }  // namespace
