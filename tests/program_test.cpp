@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/door_files.h"
@@ -61,6 +64,30 @@ TEST_F(Program, AKeyFromTheCallerEndsTheCallWithTheColourReset) {
   EXPECT_EQ(Finish(door), 0);
   EXPECT_EQ(Take(caller, 4), "\x1b[0m");
   ::close(caller);
+}
+
+// wirefox-preview without a terminal runs headless and ends at once; --save writes what the
+// console would show.
+TEST(Preview, SavesTheScreenAFileMakes) {
+  test::TempDir dir;
+  const std::string in = dir.Write("hello.ans", "\x1b[2J\x1b[3;5H\x1b[1;33mHello\xfe");
+  const std::string out = dir.Path() + "/saved.ans";
+  const std::string command = std::string(WIREFOX_PREVIEW) + " --save " + out + " " + in +
+                              " </dev/null >/dev/null 2>" + dir.Path() + "/errors.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream saved(out, std::ios::binary);
+  const std::string picture{std::istreambuf_iterator<char>(saved),
+                            std::istreambuf_iterator<char>()};
+  const std::string start = "\x1b[0m\r\n\r\n    \x1b[0;1;33;40mHello\xfe";
+  EXPECT_EQ(picture.substr(0, start.size()), start);
+
+  const std::string missing =
+      std::string(WIREFOX_PREVIEW) + " " + dir.Path() + "/none.ans 2>" + dir.Path() + "/errors.txt";
+  EXPECT_EQ(WEXITSTATUS(std::system(missing.c_str())), 1);
+  std::ifstream errors(dir.Path() + "/errors.txt");
+  std::string line;
+  std::getline(errors, line);
+  EXPECT_EQ(line, "wirefox-preview: " + dir.Path() + "/none.ans: cannot be read");
 }
 
 }  // namespace
