@@ -15,8 +15,8 @@ namespace wirefox::test {
 class DoorTest : public SimTest {
  protected:
   // Fills the tables with the door's usual settings and texts (plain texts: no colour codes) and
-  // the named keys, resets the console, starts the call clock (10 minutes), and opens the line on COM1 unless
-  // `local`.
+  // the named keys, resets the console, starts the call clock (10 minutes), and opens the line on
+  // COM1 unless `local`.
   void OpenDoorForTest(int emulation, bool local = false) {
     SetFixedStrings();
     SetKeyStrings();
