@@ -12,14 +12,7 @@
 
 namespace wirefox {
 
-namespace {
-
-void ClearLocalScreen() {
-  pc::ClearPage(pc::Current().Video());
-  pc::Current().SetCursor(1, 1);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void HangUp() {
   StatusMessage(DoorText[HangupText]);

@@ -20,11 +20,6 @@ constexpr std::uint16_t kMonochromeSegment = 0xB000;
 constexpr std::uint16_t kColourSegment = 0xB800;
 constexpr int kFossilSignature = 0x1954;
 
-void ClearLocalScreen() {
-  pc::ClearPage(pc::Current().Video());
-  pc::Current().SetCursor(1, 1);
-}
-
 // The FOSSIL driver's answer to the probe for port `port`: on Linux the connection the BBS handed
 // over is always there for a port that is not 0.
 int ProbeFossil(int port) {
@@ -107,11 +102,11 @@ void OpenDoor(const DoorTextTable& texts, const DoorStateTable& states, int port
     ClearLocalScreen();
     if (answer != kFossilSignature) request = 1;
   }
-  if ((request == 0 || request == 1) && DoorSession.ComPort < 0) {
-    // COM-1 and the like: a drop file can say so, no port is called that.
-    LineUnusable("COM" + std::to_string(DoorSession.ComPort) + ": no such port");
-  }
   if (request == 0 || request == 1) {
+    if (DoorSession.ComPort < 0) {
+      // COM-1 and the like: a drop file can say so, no port is called that.
+      LineUnusable("COM" + std::to_string(DoorSession.ComPort) + ": no such port");
+    }
     const LineOpenResult opened =
         CallerLine.Open(DoorSession.ComPort, irq, 8, 'N', 0, handshake, request == 0 ? 1 : 0);
     if (!opened.ok) LineUnusable(opened.message);

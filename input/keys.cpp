@@ -37,12 +37,16 @@ void SetKeyStrings() {
   KeyEsc = std::string(1, '\x1b');
 }
 
+std::string TakeConsoleKey() {
+  const auto key = pc::Current().TakeKey();
+  if (!key) return {};
+  if (key->character != 0) return std::string(1, static_cast<char>(key->character));
+  return ExtendedKey(key->scan);
+}
+
 std::string ReadKey() {
   StatusUpdate(0);
-  if (const auto key = pc::Current().TakeKey()) {
-    if (key->character != 0) return std::string(1, static_cast<char>(key->character));
-    return ExtendedKey(key->scan);
-  }
+  if (std::string key = TakeConsoleKey(); !key.empty()) return key;
   if (DoorSession.LocalMode != 1 && CallerLine.CharWaiting() != 0)
     return std::string(1, static_cast<char>(CallerLine.ReadChar()));
   return {};

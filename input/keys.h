@@ -27,6 +27,10 @@ extern std::string KeyDelete;
 extern std::string KeyEsc;
 void SetKeyStrings();
 
+// The console's next key, taken without waiting, as a key string (1 byte, or 0 and the scan code
+// for an extended key); empty when none is waiting.
+std::string TakeConsoleKey();
+
 // One poll, never waits: a clock step, then the console's next key if there is one (the console
 // always wins: a caller's character waiting at the same time stays for the next call), else,
 // unless the door runs locally, the caller's next character; else the empty key.

@@ -29,12 +29,7 @@ void SysopChat() {
   for (;;) {
     CheckSysopKeys();
     std::string key;
-    if (AltKeyUp() != 0) {
-      if (const auto console = pc::Current().TakeKey()) {
-        key = console->character != 0 ? std::string(1, static_cast<char>(console->character))
-                                      : std::string{'\0', static_cast<char>(console->scan)};
-      }
-    }
+    if (AltKeyUp() != 0) key = TakeConsoleKey();
     if (!key.empty()) {
       if (last != Typist::kSysop) {
         SendText(DoorText[ChatSysopColor]);

@@ -45,6 +45,11 @@ void ClearScreen() {
   StatusUpdate(1);
 }
 
+void ClearLocalScreen() {
+  pc::ClearPage(pc::Current().Video());
+  pc::Current().SetCursor(1, 1);
+}
+
 void ConsoleWrite(std::string_view text) {
   ConsolePutText(text);
   pc::Current().SetCursor(ConsoleState.CursorRow, ConsoleState.CursorColumn);

@@ -22,6 +22,10 @@ void SendBlankLines(int count);
 // Clears the caller's screen ("\e[0m\e[2J" for ANSI, ^L otherwise), then redraws the status rows.
 void ClearScreen();
 
+// Blanks all 25 rows of the console's screen and puts the hardware cursor at row 1, column 1.
+// Nothing is sent to the caller and the interpreter's own cursor stays where it is.
+void ClearLocalScreen();
+
 // Feeds the text to the console's interpreter and then places the hardware cursor on its cursor,
 // once per text.
 void ConsoleWrite(std::string_view text);
