@@ -49,6 +49,7 @@ namespace {
 
 constexpr std::size_t kKeyBufferCapacity = 16;
 constexpr std::chrono::milliseconds kDrawInterval{50};
+constexpr std::chrono::milliseconds kKeyReadInterval{50};
 
 }  // namespace
 
@@ -113,6 +114,7 @@ void LinuxPlatform::RemoveInputSource(int fd) {
 }
 
 std::optional<KeyStroke> LinuxPlatform::PeekKey() {
+  if (keys_.empty()) ReadKeysSoon();
   if (keys_.empty()) return std::nullopt;
   return keys_.front();
 }
@@ -144,7 +146,19 @@ void LinuxPlatform::DrawSoon() {
 void LinuxPlatform::Draw() {
   if (!console_.IsOpen()) return;
   console_.Draw(video_);
+  ++drawings_;
   lastDrawn_ = std::chrono::steady_clock::now();
+}
+
+// Waits read the keyboard through their input sources; this is for the door that polls for keys
+// between pieces of output and does not wait at all.
+void LinuxPlatform::ReadKeysSoon() {
+  if (!console_.IsOpen() || console_.InputGone() || keys_.size() >= kKeyBufferCapacity) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastKeysRead_ < kKeyReadInterval) return;
+  lastKeysRead_ = now;
+  pollfd fd{console_.InputDescriptor(), POLLIN, 0};
+  if (::poll(&fd, 1, 0) == 1 && (fd.revents & POLLIN) != 0) console_.ReadKeys(keys_);
 }
 
 bool LinuxPlatform::OpenConsole(const std::string& device, std::string& error) {

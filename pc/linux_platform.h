@@ -2,8 +2,10 @@
 //
 // Console: headless until OpenConsole shows it on a terminal (terminal_console.h). It is drawn
 // before every wait and, while output runs on without waiting, at most every 50 ms when the
-// cursor is placed. The console keyboard holds at most 16 keys, as the BIOS buffer held 15;
-// while it is full the terminal is not read, so further keys wait there.
+// cursor is placed. Its keyboard is read in every wait and, while output runs on without waiting
+// (a long screen file), at most every 50 ms when the door looks for a key, so the sysop's keys
+// act during a display as they do between them. The console keyboard holds at most 16 keys, as
+// the BIOS buffer held 15; while it is full the terminal is not read, so further keys wait there.
 //
 // Clock: the BIOS tick counter is computed from the local wall-clock time of day, so it restarts
 // at 0 at local midnight as the PC's does. Wait() sleeps in the kernel (ppoll) until the next tick
@@ -49,6 +51,8 @@ class LinuxPlatform : public Platform {
   void CloseConsole() override;
   // Whether the console is shown on a terminal (else the door runs headless).
   bool ConsoleShown() const { return console_.IsOpen(); }
+  // How many times the console has been drawn on its terminal since the door started.
+  std::uint64_t ConsoleDrawings() const { return drawings_; }
   bool OpenLine(const LineRequest& request, std::string& error) override;
   void CloseLine() override;
   bool LineCharWaiting() override;
@@ -81,6 +85,8 @@ class LinuxPlatform : public Platform {
   // wait still shows, and a burst of small writes costs one drawing, not one each.
   void DrawSoon();
   void Draw();
+  // Reads the console's keyboard now when it has not been read for a while and has keys waiting.
+  void ReadKeysSoon();
   // Waits for a program run by RunInteractive; its wait status.
   int AwaitProgram(int child);
 
@@ -89,6 +95,8 @@ class LinuxPlatform : public Platform {
   TerminalConsole console_;
   std::deque<KeyStroke> keys_;  // the console keyboard buffer
   std::chrono::steady_clock::time_point lastDrawn_{};
+  std::chrono::steady_clock::time_point lastKeysRead_{};
+  std::uint64_t drawings_ = 0;
   LinuxLine line_{*this};  // declared after sources_: closed before they go
 };
 

@@ -206,6 +206,22 @@ TEST(LinuxPlatformConsole, KeysArriveThroughWaitAndAltIsHeldWhileAnAltKeyLeads) 
   EXPECT_FALSE(platform.ConsoleShown());
 }
 
+// A door that sends a long screen file polls for keys between pieces without ever waiting; the
+// sysop's keys still reach it.
+TEST(LinuxPlatformConsole, KeysArriveWhileTheDoorPollsWithoutWaiting) {
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  ::setenv("DOOR_CONSOLE_TERM", kType, 1);
+  PseudoTerminal pty;
+  SetSize(pty.Master(), 25, 80);
+  LinuxPlatform platform;
+  std::string error;
+  ASSERT_TRUE(platform.OpenConsole(pty.Path(), error)) << error;
+  Drawn(pty.Master());
+  Put(pty.Master(), "c");
+  ASSERT_TRUE(WaitUntil([&] { return platform.PeekKey().has_value(); }));
+  EXPECT_EQ(platform.TakeKey(), (KeyStroke{'c', 0x2E, false}));
+}
+
 // A console whose terminal goes away (its window closed) is no longer read, so waits still sleep.
 TEST_F(Console, ATerminalThatHangsUpIsNoLongerRead) {
   Open();
