@@ -38,6 +38,11 @@ struct CallTexts {
     shellBanner = reset + "Sysop DOS Shell Function:\r\n\r\nType EXIT to return to door";
     shellBack = bold + green + "\r\nThe Sysop has Returned from DOS, Thanks for Waiting!";
     lowTime = red + "\r\n**** Warning: Less than 2 minutes remaining this call.\r\n";
+    stopPauseHint = reset + "\x0cPress S to Stop or P to Pause\r\n";
+    pauseHint = reset + "\x0cPress P to Pause\r\n";
+    missingFile = "\r\n\r\nData file not found.\r\n";
+    morePrompt = bold + green + "More " + yellow + "Y" + green + "/" + yellow + "N" + green + " ? ";
+    moreErase = reset + std::string(12, '\b');
   }
   // Puts the texts into the library's table.
   void Install() const {
@@ -58,10 +63,20 @@ struct CallTexts {
     DoorText[ShellBanner] = shellBanner;
     DoorText[ShellBackText] = shellBack;
     DoorText[LowTimeText] = lowTime;
+    DoorText[StopPauseHint] = stopPauseHint;
+    DoorText[PauseHint] = pauseHint;
+    DoorText[PauseKey] = "P";
+    DoorText[StopKey] = "S";
+    DoorText[MissingFileText] = missingFile;
+    DoorText[MorePrompt] = morePrompt;
+    DoorText[YesKey] = "Y";
+    DoorText[NoKey] = "N";
+    DoorText[MoreErase] = moreErase;
   }
 
   std::string chatEnter, chatHint, chatGreet, chatSysop, chatCaller, chatExit;
   std::string idleWarn, idleHangup, expired, shellNotice, shellBanner, shellBack, lowTime;
+  std::string stopPauseHint, pauseHint, missingFile, morePrompt, moreErase;
 };
 
 // Console keys as the keyboard gives them.
