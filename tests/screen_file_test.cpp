@@ -414,7 +414,7 @@ TEST_F(ScreenFile, ModeFourWithAnEmptyListWaitsUntilTheCallEnds) {
 }
 
 // With the pause keys off, file displays read no key while they run: S, P and a listed key stay
-// unread (modes 5 to 9), and modes 4 still wait for a listed key afterwards, which then answers
+// unread (modes 5 to 9), and mode 4 still waits for a listed key afterwards, which then answers
 // at once.
 TEST_F(ScreenFile, WithPauseKeysOffNoKeyIsReadDuringAFile) {
   struct Case {
@@ -653,6 +653,8 @@ TEST(ScreenFileOnLinux, APictureReachesTheCallerWholeWithoutAConsoleDrawingPerPi
     std::string answer;
     ShowScreenFile("welcome", "c", answer, 1);
     const std::uint64_t drawings = platform.ConsoleDrawings() - before;
+    platform.Wait();  // a wait draws the console: the count is live
+    if (platform.ConsoleDrawings() == before + drawings) return 7;
     const std::string line = std::to_string(drawings) + " " + answer + "\n";
     if (::write(report[1], line.data(), line.size()) < 0) return 6;
     CallerLine.Close();
