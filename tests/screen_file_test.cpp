@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -608,7 +609,9 @@ std::string AnsiPicture() {
 
 // The door in a process of its own on pc::LinuxPlatform, with the caller on a socket pair and the
 // sysop's console on a pseudo-terminal, shows a 100 KiB picture in 12-byte pieces: the caller
-// receives every byte in order, and the console is drawn far less often than once a piece.
+// receives every byte in order, and the console is drawn far less often than once a piece. The
+// caller reads slowly, so the display lasts long enough for the console to be drawn while it
+// runs, at most every 50 ms.
 TEST(ScreenFileOnLinux, APictureReachesTheCallerWholeWithoutAConsoleDrawingPerPiece) {
   test::TempDir dir;
   const std::string picture = AnsiPicture();
@@ -650,12 +653,15 @@ TEST(ScreenFileOnLinux, APictureReachesTheCallerWholeWithoutAConsoleDrawingPerPi
     OpenDoor(texts, states, 0, 0, irq);
     if (!platform.ConsoleShown()) return 5;
     const std::uint64_t before = platform.ConsoleDrawings();
+    const auto start = std::chrono::steady_clock::now();
     std::string answer;
     ShowScreenFile("welcome", "c", answer, 1);
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
     const std::uint64_t drawings = platform.ConsoleDrawings() - before;
-    platform.Wait();  // a wait draws the console: the count is live
-    if (platform.ConsoleDrawings() == before + drawings) return 7;
-    const std::string line = std::to_string(drawings) + " " + answer + "\n";
+    const std::string line =
+        std::to_string(drawings) + " " + std::to_string(millis) + " " + answer + "\n";
     if (::write(report[1], line.data(), line.size()) < 0) return 6;
     CallerLine.Close();
     CloseSysopConsole();
@@ -666,8 +672,12 @@ TEST(ScreenFileOnLinux, APictureReachesTheCallerWholeWithoutAConsoleDrawingPerPi
   std::string received;
   char buffer[65536];
   ssize_t n;
-  while ((n = ::read(caller, buffer, sizeof buffer)) > 0)
+  // A pause after every read: the socket holds only so many of the door's small writes, so the
+  // door waits for the caller now and then, as it would for a modem.
+  while ((n = ::read(caller, buffer, sizeof buffer)) > 0) {
     received.append(buffer, static_cast<std::size_t>(n));
+    ::poll(nullptr, 0, 10);
+  }
   ::close(caller);
   std::string reported;
   while ((n = ::read(report[0], buffer, sizeof buffer)) > 0)
@@ -684,12 +694,17 @@ TEST(ScreenFileOnLinux, APictureReachesTheCallerWholeWithoutAConsoleDrawingPerPi
   EXPECT_EQ(received.substr(0, received.size() - picture.size()), "\x1b[0m\x1b[2J");
   EXPECT_TRUE(received.substr(received.size() - picture.size()) == picture)
       << "the picture arrived changed";
-  unsigned long long drawings = 0;
+  unsigned long long drawings = 0, millis = 0;
   char answer[8] = {};
-  ASSERT_EQ(std::sscanf(reported.c_str(), "%llu %7s", &drawings, answer), 2) << reported;
+  ASSERT_EQ(std::sscanf(reported.c_str(), "%llu %llu %7s", &drawings, &millis, answer), 3)
+      << reported;
   EXPECT_STREQ(answer, "C");
   const unsigned long long pieces = (picture.size() + 11) / 12;
   EXPECT_EQ(pieces, 8534u);
+  EXPECT_GE(millis, 150u) << "the slow caller held the display up";
+  EXPECT_GE(drawings, 2u) << "the console followed the picture while it was sent";
+  EXPECT_LE(drawings, millis / 50 + 2) << drawings << " drawings in " << millis << " ms";
+  std::printf("%llu console drawings for %llu pieces in %llu ms\n", drawings, pieces, millis);
   EXPECT_LT(drawings * 10, pieces) << drawings << " drawings";
 }
 
