@@ -26,14 +26,7 @@ class Keys : public test::CallTest {
  protected:
   // Opens the door afresh for one case of a table: the session back to its first values and
   // nothing left over from the case before on either side.
-  void Afresh(bool local = false) {
-    CallerLine.Close();
-    sim.LinePurgeInput();
-    while (sim.TakeKey()) {
-    }
-    DoorSession = DoorSessionRecord{};
-    OpenCall(1, local);
-  }
+  void Afresh(bool local = false) { ReopenCall(1, local); }
   void Press(const std::vector<pc::KeyStroke>& keys) {
     for (const pc::KeyStroke& key : keys)
       sim.PressKey(key);

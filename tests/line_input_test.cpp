@@ -49,12 +49,7 @@ class LineEditor : public test::CallTest {
   // Opens the door afresh (also for one case of a table): the session back to its first values,
   // nothing left over from the case before on either side, nothing sent yet.
   void Afresh(int emulation = 1) {
-    CallerLine.Close();
-    sim.LinePurgeInput();
-    while (sim.TakeKey()) {
-    }
-    DoorSession = DoorSessionRecord{};
-    OpenCall(emulation);
+    ReopenCall(emulation);
     // Dots over the whole screen, so that every cell written shows.
     pc::VideoMemory& video = sim.Video();
     for (std::size_t i = 0; i < pc::kPageBytes; i += 2) {

@@ -44,12 +44,7 @@ class Menus : public test::CallTest {
   // Opens the door afresh (also for each case of a table): the session back to its first values
   // and nothing left over from a case before on either side.
   void Open(int emulation = 1) {
-    CallerLine.Close();
-    sim.LinePurgeInput();
-    while (sim.TakeKey()) {
-    }
-    DoorSession = DoorSessionRecord{};
-    OpenCall(emulation);
+    ReopenCall(emulation);
     pc::ClearPage(sim.Video());
   }
   // Gives the keys one by one, two ticks apart, starting 5 ticks from now.

@@ -55,14 +55,7 @@ class ScreenFile : public test::CallTest {
  protected:
   // Opens the door afresh for one case of a table: the session back to its first values and
   // nothing left over from the case before on either side.
-  void Afresh(int emulation = 1, bool local = false) {
-    CallerLine.Close();
-    sim.LinePurgeInput();
-    while (sim.TakeKey()) {
-    }
-    DoorSession = DoorSessionRecord{};
-    OpenCall(emulation, local);
-  }
+  void Afresh(int emulation = 1, bool local = false) { ReopenCall(emulation, local); }
   // Once `text` has been sent, the caller sends `key` (or the sysop presses it on the console),
   // and the moment is noted.
   void PressWhenSent(const std::string& text, const std::string& key, bool console = false) {

@@ -183,15 +183,23 @@ TEST(ConsoleOpen, SaysWhyItCannotTakeATerminalOver) {
   }
 }
 
-// The platform shows the console and fills its keyboard buffer from the terminal.
-TEST(LinuxPlatformConsole, KeysArriveThroughWaitAndAltIsHeldWhileAnAltKeyLeads) {
-  ::setenv("LC_ALL", "C.UTF-8", 1);
-  ::setenv("DOOR_CONSOLE_TERM", kType, 1);
+// The real platform with its console shown on a pseudo-terminal of 25 rows and 80 columns.
+class LinuxPlatformConsole : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::setenv("DOOR_CONSOLE_TERM", kType, 1);
+    SetSize(pty.Master(), 25, 80);
+    std::string error;
+    ASSERT_TRUE(platform.OpenConsole(pty.Path(), error)) << error;
+  }
+
   PseudoTerminal pty;
-  SetSize(pty.Master(), 25, 80);
   LinuxPlatform platform;
-  std::string error;
-  ASSERT_TRUE(platform.OpenConsole(pty.Path(), error)) << error;
+};
+
+// The platform shows the console and fills its keyboard buffer from the terminal.
+TEST_F(LinuxPlatformConsole, KeysArriveThroughWaitAndAltIsHeldWhileAnAltKeyLeads) {
   EXPECT_TRUE(platform.ConsoleShown());
   Drawn(pty.Master());
   Put(pty.Master(), "\x1bj");
@@ -208,14 +216,7 @@ TEST(LinuxPlatformConsole, KeysArriveThroughWaitAndAltIsHeldWhileAnAltKeyLeads) 
 
 // A door that sends a long screen file polls for keys between pieces without ever waiting; the
 // sysop's keys still reach it.
-TEST(LinuxPlatformConsole, KeysArriveWhileTheDoorPollsWithoutWaiting) {
-  ::setenv("LC_ALL", "C.UTF-8", 1);
-  ::setenv("DOOR_CONSOLE_TERM", kType, 1);
-  PseudoTerminal pty;
-  SetSize(pty.Master(), 25, 80);
-  LinuxPlatform platform;
-  std::string error;
-  ASSERT_TRUE(platform.OpenConsole(pty.Path(), error)) << error;
+TEST_F(LinuxPlatformConsole, KeysArriveWhileTheDoorPollsWithoutWaiting) {
   Drawn(pty.Master());
   Put(pty.Master(), "c");
   ASSERT_TRUE(WaitUntil([&] { return platform.PeekKey().has_value(); }));
@@ -238,18 +239,12 @@ TEST_F(Console, ATerminalThatHangsUpIsNoLongerRead) {
 }
 
 // The sysop's shell runs on the console's terminal, which need not be standard input and output.
-TEST(LinuxPlatformConsole, RunsTheSysopsProgramOnTheConsolesTerminal) {
-  ::setenv("LC_ALL", "C.UTF-8", 1);
-  ::setenv("DOOR_CONSOLE_TERM", kType, 1);
+TEST_F(LinuxPlatformConsole, RunsTheSysopsProgramOnTheConsolesTerminal) {
   test::TempDir dir;
   const std::string out = dir.Path() + "/tty.txt";
   const std::string script = dir.Write("shell.sh", "#!/bin/sh\ntty > " + out + "\n");
   ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
-  PseudoTerminal pty;
-  SetSize(pty.Master(), 25, 80);
-  LinuxPlatform platform;
   std::string error;
-  ASSERT_TRUE(platform.OpenConsole(pty.Path(), error)) << error;
   EXPECT_EQ(platform.RunInteractive(script, error), 0) << error;
   std::ifstream in(out);
   std::string tty;

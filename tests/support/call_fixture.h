@@ -9,6 +9,7 @@
 #include <string>
 
 #include "door/door_tables.h"
+#include "door/serial_line.h"
 #include "input/keys.h"
 #include "pc/program_exit.h"
 #include "tests/support/door_fixture.h"
@@ -101,6 +102,16 @@ class CallTest : public DoorTest {
     texts = CallTexts(emulation >= 1);
     texts.Install();
     sim.TakeSent();
+  }
+  // Opens the call afresh, also for one case of a table: the session back to its first values and
+  // nothing left over from a case before on either side.
+  void ReopenCall(int emulation = 1, bool local = false) {
+    CallerLine.Close();
+    sim.LinePurgeInput();
+    while (sim.TakeKey()) {
+    }
+    DoorSession = DoorSessionRecord{};
+    OpenCall(emulation, local);
   }
   // Runs `door` as the program would: the exit code when it left, nothing when it returned.
   static std::optional<int> RunDoor(const std::function<void()>& door) {
