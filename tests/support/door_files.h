@@ -15,9 +15,10 @@ inline void WriteConfig(const TempDir& dir, std::string_view name, std::string_v
   dir.Write(name, CrlfLines({"Ada", "Lovelace", "", "", "0", "", item7, drop, item9, "0"}));
 }
 
-// A DOOR.SYS for JOHN O'NEIL-SMITH at 38400 Baud with ANSI graphics and 60 minutes; `port` is
-// its first line ("COM1:").
-inline void WriteDoorSys(const TempDir& dir, std::string_view port) {
+// A DOOR.SYS for JOHN O'NEIL-SMITH at 38400 Baud with ANSI graphics (`graphics` "GR"; "NG" for
+// plain text) and 60 minutes; `port` is its first line ("COM1:").
+inline void WriteDoorSys(const TempDir& dir, std::string_view port,
+                         std::string_view graphics = "GR") {
   dir.Write("DOOR.SYS", CrlfLines({port,
                                    "38400",
                                    "8",
@@ -37,7 +38,7 @@ inline void WriteDoorSys(const TempDir& dir, std::string_view port) {
                                    "12-12-26",
                                    "3600",
                                    "60",
-                                   "GR",
+                                   graphics,
                                    "23"}));
 }
 
