@@ -80,21 +80,30 @@ class Canvas:
         self.cells = [[(" ", WHITE, BLACK) for _ in range(WIDTH)] for _ in range(rows)]
         self.pixels = {}  # (x, y) -> colour, y counting half rows from 0
 
-    def put(self, row, col, text, fg=TEXT, bg=BLACK):
-        """Writes text from 1-based row, col on; nothing may fall outside the screen."""
+    def put(self, row, col, text, fg=TEXT, bg=None):
+        """Writes text from 1-based row, col on; nothing may fall outside the screen.
+
+        Without a background colour the text keeps the background already there.
+        """
         if not 1 <= row <= self.rows or col < 1 or col + len(text) - 1 > WIDTH:
             raise ValueError(f"text outside the screen at {row},{col}: {text!r}")
         for i, ch in enumerate(text):
-            self.cells[row - 1][col - 1 + i] = (ch, fg, bg)
+            here = self.cells[row - 1][col - 1 + i]
+            self.cells[row - 1][col - 1 + i] = (ch, fg, here[2] if bg is None else bg)
 
-    def center(self, row, text, fg=TEXT, bg=BLACK):
+    def fill(self, top, left, bottom, right, bg):
+        """Paints a rectangle (1-based corners, inclusive) with blanks on `bg`."""
+        for row in range(top, bottom + 1):
+            self.put(row, left, " " * (right - left + 1), WHITE, bg)
+
+    def center(self, row, text, fg=TEXT, bg=None):
         self.put(row, 1 + (WIDTH - len(text)) // 2, text, fg, bg)
 
     def spans(self, row, col, parts):
         """Writes a line made of (text, fg) or (text, fg, bg) parts; returns the next column."""
         for part in parts:
             text, fg = part[0], part[1]
-            bg = part[2] if len(part) > 2 else BLACK
+            bg = part[2] if len(part) > 2 else None
             self.put(row, col, text, fg, bg)
             col += len(text)
         return col
@@ -264,7 +273,7 @@ MENU_RIGHT = [
     ("F", "File areas", "31 areas"),
     ("D", "Download", ""),
     ("U", "Upload", ""),
-    ("O", "Online games", "door"),
+    ("O", "Online games", "9 doors"),
     ("L", "Last ten callers", ""),
     ("S", "Your settings", ""),
     ("G", "Goodbye (log off)", ""),
@@ -275,7 +284,6 @@ def menu(plain):
     c = Canvas(22, plain)
     c.shade_bar(1, 1, WIDTH, FRAME)
     c.center(1, "  Kettlecrest BBS  ·  Main Menu  ", TEXT_LIT, BLUE)
-    c.center(2, "Node 1 · 555-0147", GREY)
     c.box(3, 2, 20, 78, FRAME_LIT, title="Choose with a single key")
     # Two columns of commands with a shaded divider between them.
     for row in range(4, 20):
@@ -303,15 +311,16 @@ def goodbye(plain):
     c.shade_bar(1, 1, WIDTH, FRAME)
     word = "GOODBYE!"
     c.big(3, 1 + (WIDTH - big_width(word) + 1) // 2, word, LOGO_ROWS, LOGO_SHADOW)
-    c.box(8, 8, 19, 72, FRAME_LIT)
+    c.fill(9, 9, 18, 71, BLUE)
+    c.box(8, 8, 19, 72, LCYAN)
     c.center_spans(10, [("Thanks for calling ", TEXT_LIT), ("Kettlecrest BBS", YELLOW),
                         ("!", TEXT_LIT)])
-    c.center(12, "Your messages are saved and your files are queued.", TEXT)
-    c.center(13, "The kettle stays warm for your next visit.", TEXT)
-    c.center_spans(15, [("Call again soon", ACCENT), ("  ·  ", FRAME_LIT),
-                        ("Node 1: 555-0147", TEXT_LIT), ("  ·  ", FRAME_LIT),
+    c.center(12, "We hope you enjoyed your visit to the board.", TEXT)
+    c.center(13, "The kettle stays warm for your next call.", TEXT)
+    c.center_spans(15, [("Call again soon", YELLOW), ("  ·  ", LCYAN),
+                        ("Node 1: 555-0147", TEXT_LIT), ("  ·  ", LCYAN),
                         ("Node 2: 555-0148", TEXT_LIT)])
-    c.center(17, "Sysop: Mabel Thornquist        Co-sysop: Edgar Pennyfeather", GREY)
+    c.center(17, "Sysop: Mabel Thornquist        Co-sysop: Edgar Pennyfeather", LCYAN)
     c.center(21, "Hanging up the line...", GREY)
     c.shade_bar(22, 1, WIDTH, FRAME)
     return c
