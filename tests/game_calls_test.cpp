@@ -16,6 +16,7 @@
 #include "game/game_script.h"
 #include "game/game_state.h"
 #include "main/door_state.h"
+#include "main/drop_files.h"
 #include "main/event_timer.h"
 #include "tests/support/call_fixture.h"
 #include "tests/support/game_fixture.h"
@@ -33,9 +34,9 @@ class Calls : public test::CallTest {
   // A call afresh (also for one case of a table): graphics for emulation 1 and up, plain text for
   // 0, with the game's colour sequences to match; a 60-minute call; the caller's speed as the drop
   // file gave it; the periodic event armed from now; `modems` modems found, the first dialled next.
-  void StartCall(int emulation = 1, int modems = 5) {
+  void StartCall(int emulation = 1, int modems = 5, bool local = false) {
     sim.SetCarrier(true);
-    ReopenCall(emulation);
+    ReopenCall(emulation, local);
     DoorText[MinutesText] = "60";
     StartCallClock();
     SetAnsiAttributeStrings(emulation >= 1 ? "1" : "0");
@@ -566,6 +567,97 @@ TEST_F(Calls, CarrierLossTimeLimitAndIdleCallerEndTheDoorFromACall) {
     EXPECT_EQ(GameState.outcomeUsed[kBusySignal], 0);
     EXPECT_FALSE(sim.LineOpen());
   }
+}
+
+TEST_F(Calls, InLocalModeTheFrontEndShowsTheLocalSpeedText) {
+  StartCall(1, 5, true);
+  SetLocalCallerData();
+  OnlyLeft(kBbsFrontEnd);
+  // The console is the only screen: the sysop answers each prompt once it shows there.
+  const std::vector<std::string> prompts = {"Press any Key to let me know", "Press Any Key To",
+                                            "Please Enter your First Name>", "Press Any Key To",
+                                            "Welcome back to the Wirefox!"};
+  std::size_t answered = 0;
+  bool shown = false;
+  sim.EveryWait([&](pc::SimPlatform& s) {
+    const std::string screen = s.ScreenText();
+    if (screen.find("CONNECT Handshaking in progress Standby.. 0 BAUD,N,8,1") != std::string::npos)
+      shown = true;
+    if (answered < prompts.size() && screen.find(prompts[answered]) != std::string::npos &&
+        s.PendingKeys() == 0) {
+      s.PressKeys("\r");
+      ++answered;
+    }
+  });
+  std::optional<CallEnd> end;
+  EXPECT_EQ(RunDoor([&end] { end = Dial(); }), std::nullopt);
+  EXPECT_TRUE(shown);
+  ASSERT_TRUE(end);
+  EXPECT_FALSE(end->dropped);
+  EXPECT_EQ(GameState.outcomeUsed[kBbsFrontEnd], 1);
+  EXPECT_EQ(sim.Sent(), "");
+}
+
+// --- Whole games -------------------------------------------------------------------------------
+
+const std::string kCyan = "\x1b[36m";
+const std::string kQuestion = "Would you like to call these numbers now?  [Y/n]";
+const std::string kMenuPrompt = " Use Arrow Keys or SPACE bar and press Return/Enter: ";
+
+class CallGames : public test::GameTest {
+ protected:
+  // The answers from the disclaimer to the first call, and to the final screen.
+  static std::vector<test::Reply> ToTheFirstCall() {
+    return {{"Press any key to Continue..........", "x", 1},
+            {"Press [Enter] to continue.", "\r", 1},
+            {"Press any key to continue......", "x", 1},
+            {kQuestion, "Y", 1},
+            {kCyan + "Press any key to continue.....\r\n", "x", 1}};
+  }
+};
+
+TEST_F(CallGames, EscDuringTheProgressRowDropsToTheMenu) {
+  Configure();
+  auto replies = ToTheFirstCall();
+  replies.push_back({"Stand by, dialing number", "\x1b", 1});  // in the progress row's pause
+  replies.push_back({kDropLine + "\r\n\r\nPress any key to continue.....\r\n", "x", 1});
+  replies.push_back({kMenuPrompt, "7\r", 1});  // Home: QUIT
+  Replies(replies);
+  EXPECT_EQ(Play(), 0);
+  const std::string& all = sim.Sent();
+  const auto drop = all.find(kDropLine);
+  ASSERT_NE(drop, std::string::npos);
+  EXPECT_EQ(Count(all, "Stand by, dialing number"), 1);
+  EXPECT_LT(all.find("Stand by, dialing number"), drop);
+  EXPECT_LT(drop, all.find(kMenuPrompt));
+  EXPECT_LT(all.find(kMenuPrompt), all.find("The preceding program was a test"));
+  EXPECT_EQ(Count(all, "CONNECT"), 0);
+  EXPECT_EQ(GameState.dialNumber, 2);
+  for (int o = 1; o <= 5; ++o)
+    EXPECT_EQ(GameState.outcomeUsed[o], 0);
+}
+
+TEST_F(CallGames, OneModemOneCallThenTheClosingScreens) {
+  Configure();
+  auto replies = ToTheFirstCall();
+  // Whatever the outcome: every wait for a key and every question gets Return.
+  replies.push_back({"Press any key to continue.....\r\n", "\r"});
+  replies.push_back({"Press any Key to let me know", "\r"});
+  replies.push_back({"Press Any Key To Continue.....", "\r"});
+  replies.push_back({"> ", "\r"});
+  Replies(replies);
+  // The figures are drawn when the statistics appear; one modem is found.
+  sim.WhenSent(kQuestion, [](pc::SimPlatform&) { GameState.modemCount = 1; });
+  EXPECT_EQ(Play(), 0);
+  const std::string& all = sim.Sent();
+  EXPECT_EQ(Count(all, "Stand by, dialing number\x1b[33m 1\x1b[37m of\x1b[33m 1\r\n"), 1);
+  EXPECT_EQ(Count(all, "That's all the modems The Wirefox discovered last night!"), 1);
+  EXPECT_EQ(Count(all, kMenuPrompt), 0);
+  EXPECT_EQ(Count(all, "The preceding program was a test"), 1);
+  int played = 0;
+  for (int o = 1; o <= 5; ++o)
+    played += GameState.outcomeUsed[o];
+  EXPECT_EQ(played, 1);
 }
 
 }  // namespace
