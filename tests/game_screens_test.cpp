@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -188,9 +187,39 @@ TEST_F(Screens, WelcomeAnimationSendsEveryTurnAsDrawn) {
   EXPECT_EQ(sent.substr(expected.size(), 3), std::string("\x16\x01\x3b"));
 }
 
+// A text sent after a cursor move ESC [ row ; column H, up to the next escape.
+struct Placed {
+  int row = 0;
+  int column = 0;
+  std::string text;
+};
+std::vector<Placed> PlacedTexts(const std::string& sent) {
+  std::vector<Placed> found;
+  const auto number = [&sent](std::size_t& at) {
+    int value = 0;
+    const std::size_t first = at;
+    while (at < sent.size() && sent[at] >= '0' && sent[at] <= '9')
+      value = value * 10 + (sent[at++] - '0');
+    return at > first ? value : -1;
+  };
+  for (std::size_t at = sent.find("\x1b["); at != std::string::npos; at = sent.find("\x1b[", at)) {
+    at += 2;
+    Placed placed;
+    placed.row = number(at);
+    if (placed.row < 0 || at >= sent.size() || sent[at] != ';') continue;
+    ++at;
+    placed.column = number(at);
+    if (placed.column < 0 || at >= sent.size() || sent[at] != 'H') continue;
+    ++at;
+    const std::size_t end = std::min(sent.find('\x1b', at), sent.size());
+    placed.text = sent.substr(at, end - at);
+    found.push_back(placed);
+  }
+  return found;
+}
+
 TEST_F(Screens, WelcomeAnimationCyclesThePhrasesOverRowsThreeToTwentyTwo) {
   Open(1);
-  const std::regex turn("\x1b\\[(\\d+);(\\d+)H([^\x1b]*)");
   int lowestRow = 99, highestRow = 0, lowestColumn = 99, highestColumn = 0;
   for (std::uint64_t seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(seed);
@@ -201,15 +230,12 @@ TEST_F(Screens, WelcomeAnimationCyclesThePhrasesOverRowsThreeToTwentyTwo) {
     // The animation ends where the box begins, at its top left corner.
     const std::string animation = sent.substr(0, sent.find("\x1b[10;10H\xd5"));
     std::vector<std::string> phrases;
-    for (auto it = std::sregex_iterator(animation.begin(), animation.end(), turn);
-         it != std::sregex_iterator(); ++it) {
-      const int row = std::stoi((*it)[1]);
-      const int column = std::stoi((*it)[2]);
-      lowestRow = std::min(lowestRow, row);
-      highestRow = std::max(highestRow, row);
-      lowestColumn = std::min(lowestColumn, column);
-      highestColumn = std::max(highestColumn, column);
-      phrases.push_back((*it)[3]);
+    for (const Placed& placed : PlacedTexts(animation)) {
+      lowestRow = std::min(lowestRow, placed.row);
+      highestRow = std::max(highestRow, placed.row);
+      lowestColumn = std::min(lowestColumn, placed.column);
+      highestColumn = std::max(highestColumn, placed.column);
+      phrases.push_back(placed.text);
     }
     ASSERT_EQ(phrases.size(), 200u);
     for (std::size_t k = 0; k < phrases.size(); ++k)
