@@ -3,11 +3,9 @@
 #include <exception>
 #include <string>
 
-#include "door/leaving.h"
-#include "input/keys.h"
+#include "game/game_state.h"
 #include "main/setup.h"
 #include "main/startup.h"
-#include "output/output_primitives.h"
 #include "pc/platform.h"
 #include "pc/program_exit.h"
 
@@ -17,12 +15,7 @@ int RunProgram(std::string_view commandTail) {
   try {
     StartUp(commandTail);
     SetUpDoor();
-    // The game follows here. Until it is built, the door waits for one key from either side
-    // (serving the sysop's keys, the clock and the time-outs meanwhile) and leaves as at the
-    // end of a game.
-    SendLine("Wirefox: press any key to return to the BBS.");
-    WaitKey();
-    LeaveDoor();
+    RunGame();  // never returns: the game ends by leaving the door
   } catch (const pc::ProgramExit& exit) {
     return exit.code;
   } catch (const std::exception& error) {

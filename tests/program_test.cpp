@@ -42,27 +42,45 @@ class Program : public ::testing::Test {
   test::TempDir dir;
 };
 
+// What the caller has been sent up to and including `marker`, read within the bounded patience;
+// everything read when the marker never came.
+std::string TakeThrough(int fd, const std::string& marker) {
+  std::string got;
+  while (got.find(marker) == std::string::npos) {
+    const std::string more = Take(fd, 1);
+    if (more.empty()) break;
+    got += more;
+  }
+  return got;
+}
+
 TEST_F(Program, OnASocketTheDoorLeavesWithExitCode0WhenTheCallerHangsUp) {
   int caller = -1;
   const pid_t door = StartDoor(dir.Path(), caller);
   ASSERT_GT(door, 0);
-  const std::string opening = "\x1b[0m\x1b[2JWirefox: press any key to return to the BBS.\r\n";
+  const std::string opening = "\x1b[0m\x1b[2J\x1b[0m\x1b[2J";  // set-up's clear, the game's clear
   EXPECT_EQ(Take(caller, opening.size()), opening) << "the caller gets the door's bytes only";
+  const std::string prompt = "Press any key to Continue..........\r\n";
+  const std::string disclaimer = TakeThrough(caller, prompt);
+  ASSERT_NE(disclaimer.find(prompt), std::string::npos) << disclaimer;
   ::shutdown(caller, SHUT_WR);  // the caller hangs up
   EXPECT_EQ(Finish(door), 0);
   EXPECT_EQ(Take(caller, 1000), "\x1b[0m") << "nothing more than the colour reset of leaving";
   ::close(caller);
 }
 
-TEST_F(Program, AKeyFromTheCallerEndsTheCallWithTheColourReset) {
+// A key from the caller moves the game on: the welcome screen follows the disclaimer.
+TEST_F(Program, TheCallerPlaysTheGame) {
   int caller = -1;
   const pid_t door = StartDoor(dir.Path(), caller);
   ASSERT_GT(door, 0);
-  const std::string opening = "\x1b[0m\x1b[2JWirefox: press any key to return to the BBS.\r\n";
-  ASSERT_EQ(Take(caller, opening.size()), opening);
+  ASSERT_NE(TakeThrough(caller, "Press any key to Continue..........").find("Continue"),
+            std::string::npos);
   Put(caller, "x");
+  const std::string welcome = TakeThrough(caller, "Press [Enter] to continue.");
+  EXPECT_NE(welcome.find("Welcome to The Wirefox Version  1.4"), std::string::npos) << welcome;
+  ::shutdown(caller, SHUT_WR);
   EXPECT_EQ(Finish(door), 0);
-  EXPECT_EQ(Take(caller, 4), "\x1b[0m");
   ::close(caller);
 }
 

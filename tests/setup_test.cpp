@@ -14,6 +14,7 @@
 #include "main/event_timer.h"
 #include "main/program.h"
 #include "pc/program_exit.h"
+#include "tests/support/call_fixture.h"
 #include "tests/support/door_files.h"
 #include "tests/support/sim_fixture.h"
 
@@ -71,16 +72,16 @@ TEST(DoorTables, ACallerWithoutGraphicsGetsNoEscapeSequenceAnywhere) {
 }
 
 // A whole call through the real program: configuration and drop file in the working directory,
-// the door opened, one key, and out.
+// the door opened, the game begun, and the sysop's leave key.
 class DoorOpening : public test::SimTest {
  protected:
   void Configure(std::string_view drop, std::string_view item7, std::string_view item9) {
     test::WriteConfig(dir, "wirefox.cfg", drop, item7, item9);
   }
   void WriteDoorSys(std::string_view port) { test::WriteDoorSys(dir, port); }
-  // Runs the door; a key arrives from the console after `keyAfter` ticks.
+  // Runs the door; the sysop sends the caller back to the BBS (Alt-X) after `keyAfter` ticks.
   int Run(std::uint64_t keyAfter = 20) {
-    sim.After(keyAfter, [](pc::SimPlatform& s) { s.PressKeys("x"); });
+    sim.After(keyAfter, [](pc::SimPlatform& s) { s.PressKey(test::AltKey(test::kScanX)); });
     return RunProgram("wirefox.cfg");
   }
 };

@@ -80,7 +80,9 @@ TEST_F(StartUpTest, AnUnusableFileStopsWithItsNameAndExitCodeOne) {
             "this one ends after line 2\n");
 }
 
-TEST_F(StartUpTest, AWellFormedStartEndsCleanlyUntilTheGameIsPlayed) {
+// A local call (nobody at the keyboard: the idle caller is hung up on) reports nothing and sends
+// nothing down a line.
+TEST_F(StartUpTest, ALocalCallEndsCleanlyWithoutALine) {
   dir.Write("wirefox.cfg", Config("LOCAL"));
   EXPECT_EQ(RunProgram("wirefox.cfg"), 0);
   EXPECT_EQ(sim.Errors(), "");
