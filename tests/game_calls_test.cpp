@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -505,6 +504,24 @@ TEST_F(Calls, TheNewsUplinkWaitsInVainAndLogsOff) {
   EXPECT_EQ(Count(all, "Welcome back"), 0);
 }
 
+// `text` without the text fields' cursor moves back (ESC [ digits D).
+std::string WithoutFieldMoves(const std::string& text) {
+  std::string kept;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\x1b[") == 0) {
+      std::size_t end = i + 2;
+      while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        ++end;
+      if (end > i + 2 && end < text.size() && text[end] == 'D') {
+        i = end;
+        continue;
+      }
+    }
+    kept += text[i];
+  }
+  return kept;
+}
+
 // --- A plain-text caller ---------------------------------------------------------------------
 
 TEST_F(Calls, APlainTextCallerGetsTheSameCallsWithoutColour) {
@@ -520,7 +537,7 @@ TEST_F(Calls, APlainTextCallerGetsTheSameCallsWithoutColour) {
                              " of 5\r\n\r\n* * * * * * * * * * "),
               1);
   // The only escape sequences are the text fields' own cursor moves, sent in every emulation.
-  const std::string withoutFields = std::regex_replace(all, std::regex("\x1b\\[[0-9]+D"), "");
+  const std::string withoutFields = WithoutFieldMoves(all);
   EXPECT_EQ(withoutFields.find('\x1b'), std::string::npos);
   EXPECT_EQ(Count(all, "\r\n\r\n* BUSY SIGNAL *\r\n\r\n\r\nYou will have to try again later"), 1);
   EXPECT_EQ(Count(all, "** WARNING **\r\n*****"), 1);
