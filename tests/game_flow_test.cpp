@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +20,7 @@
 #include "main/event_timer.h"
 #include "pc/clock.h"
 #include "tests/support/call_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace wirefox {
 namespace {
@@ -293,6 +296,138 @@ TEST_F(GameScript, TheTimeOfDaySeedsTheNumbers) {
     pc::Current().Wait();
   }
   EXPECT_EQ(firsts.size(), 50u);
+}
+
+}  // namespace
+}  // namespace wirefox
+
+// --- Whole games --------------------------------------------------------------------------------
+
+namespace wirefox {
+namespace {
+
+const std::string kMenuPrompt = " Use Arrow Keys or SPACE bar and press Return/Enter: ";
+const std::string kDropPrompt = kDropMessage + "\r\n\r\nPress any key to continue.....\r\n";
+
+// The answers that take a caller with graphics from the disclaimer to the first call.
+std::vector<test::Reply> ToTheFirstCall() {
+  return {{"Press any key to Continue..........", "x", 1},
+          {"Press [Enter] to continue.", "\r", 1},
+          {"Press any key to continue......", "x", 1},
+          {"Would you like to call these numbers now?  [Y/n]", "Y", 1}};
+}
+
+// Every file of the directory with its size and modification time.
+std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> Snapshot(
+    const std::string& directory) {
+  std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    if (entry.is_regular_file())
+      files[entry.path().string()] = {entry.file_size(), entry.last_write_time()};
+  }
+  return files;
+}
+
+class WholeGame : public test::GameTest {};
+
+// A thousand escapes from the progress row in one run of the door: each lands on the menu, which
+// dials again; the game's stack is as deep at the thousandth drop as at the first (the state loop
+// unwinds every abandoned screen), and the game still ends normally.
+TEST_F(WholeGame, AThousandEscapesUseNoMoreStackThanOne) {
+  Configure();
+  // Time enough for a thousand calls: a caller with a day's minutes.
+  dir.Write("DOOR.SYS", test::CrlfLines({"COM1:",
+                                         "38400",
+                                         "8",
+                                         "1",
+                                         "38400",
+                                         "Y",
+                                         "Y",
+                                         "Y",
+                                         "Y",
+                                         "JOHN O'NEIL-SMITH",
+                                         "Springfield, USA",
+                                         "555-0100",
+                                         "555-0100",
+                                         "",
+                                         "30",
+                                         "12",
+                                         "12-12-26",
+                                         "86400",
+                                         "1440",
+                                         "GR",
+                                         "23"}));
+  constexpr int kEscapes = 1000;
+  auto replies = ToTheFirstCall();
+  replies.push_back({"Stand by, dialing number", "\x1b", kEscapes});
+  replies.push_back({kDropPrompt, "x", kEscapes});
+  replies.push_back({kMenuPrompt, "\r", kEscapes - 1});                       // Dial Next Number
+  replies.push_back({kMenuPrompt, "7\r", 1});                                 // then Home: QUIT
+  replies.push_back({"\x1b[36mPress any key to continue.....\r\n", "x", 1});  // the final screen
+  Replies(replies);
+  // How deep the stack is while the drop message waits for its key, at every drop.
+  std::vector<std::uintptr_t> depthAtDrop;
+  std::size_t lastSize = 0;
+  sim.EveryWait([&depthAtDrop, &lastSize](pc::SimPlatform& s) {
+    const std::string& all = s.Sent();
+    if (all.size() == lastSize) return;
+    lastSize = all.size();
+    if (all.ends_with(kDropPrompt)) {
+      volatile char here = 0;
+      depthAtDrop.push_back(reinterpret_cast<std::uintptr_t>(&here));
+    }
+  });
+  EXPECT_EQ(Play(), 0);
+  EXPECT_EQ(Sent(kDropMessage), kEscapes);
+  EXPECT_EQ(Sent("The preceding program was a test"), 1);
+  ASSERT_EQ(depthAtDrop.size(), static_cast<std::size_t>(kEscapes));
+  EXPECT_EQ(depthAtDrop.front(), depthAtDrop.back()) << "the stack did not grow";
+}
+
+// A game played through midnight: started at 23:58, it dials, drops a call after midnight within
+// six seconds, and ends as any other.
+TEST_F(WholeGame, AGamePlayedThroughMidnight) {
+  sim.SetTimeOfDay(23, 58, 0);
+  Configure();
+  auto replies = ToTheFirstCall();
+  replies.push_back({"Press any key to continue.....\r\n", "\r"});
+  replies.push_back({"Press any Key to let me know", "\r"});
+  replies.push_back({"Press Any Key To Continue.....", "\r"});
+  replies.push_back({"> ", "\r"});
+  replies.push_back({kMenuPrompt, "\r"});  // dial the next number, every time
+  Replies(replies);
+  // The third call is dropped: Esc a moment after it is announced.
+  std::uint64_t escAt = 0;
+  std::uint64_t dropAt = 0;
+  sim.EveryWait([&](pc::SimPlatform& s) {
+    if (escAt == 0 && Sent("Stand by, dialing number") == 3) {
+      escAt = s.Elapsed();
+      s.CallerSends("\x1b");
+    }
+    if (dropAt == 0 && Sent(kDropMessage) == 1) dropAt = s.Elapsed();
+  });
+  EXPECT_EQ(Play(), 0);
+  EXPECT_GT(sim.Elapsed(), 2u * 60 * 18) << "the game ran past midnight";
+  ASSERT_GT(escAt, 0u);
+  ASSERT_GT(dropAt, escAt);
+  EXPECT_LE(dropAt - escAt, 111u) << "the watcher ran within six seconds";
+  EXPECT_EQ(Sent("The preceding program was a test"), 1);
+}
+
+// A whole game changes no file: no NUMBERS.TXT, nothing written beside the program.
+TEST_F(WholeGame, NoFileIsCreatedOrChanged) {
+  Configure();
+  dir.Write("welcome.ans", "\x1b[0m\x1b[2Jwelcome\r\n");
+  const auto before = Snapshot(dir.Path());
+  auto replies = ToTheFirstCall();
+  replies.push_back({"Press any key to continue.....\r\n", "\r"});
+  replies.push_back({"Press any Key to let me know", "\r"});
+  replies.push_back({"Press Any Key To Continue.....", "\r"});
+  replies.push_back({"> ", "\r"});
+  replies.push_back({kMenuPrompt, "\r"});
+  Replies(replies);
+  EXPECT_EQ(Play(), 0);
+  EXPECT_EQ(Snapshot(dir.Path()), before);
 }
 
 }  // namespace
