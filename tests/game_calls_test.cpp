@@ -617,25 +617,13 @@ TEST_F(Calls, InLocalModeTheFrontEndShowsTheLocalSpeedText) {
 
 // --- Whole games -------------------------------------------------------------------------------
 
-const std::string kCyan = "\x1b[36m";
-const std::string kQuestion = "Would you like to call these numbers now?  [Y/n]";
 const std::string kMenuPrompt = " Use Arrow Keys or SPACE bar and press Return/Enter: ";
 
-class CallGames : public test::GameTest {
- protected:
-  // The answers from the disclaimer to the first call, and to the final screen.
-  static std::vector<test::Reply> ToTheFirstCall() {
-    return {{"Press any key to Continue..........", "x", 1},
-            {"Press [Enter] to continue.", "\r", 1},
-            {"Press any key to continue......", "x", 1},
-            {kQuestion, "Y", 1},
-            {kCyan + "Press any key to continue.....\r\n", "x", 1}};
-  }
-};
+class CallGames : public test::GameTest {};
 
 TEST_F(CallGames, EscDuringTheProgressRowDropsToTheMenu) {
   Configure();
-  auto replies = ToTheFirstCall();
+  auto replies = test::ToTheFirstCall();
   replies.push_back({"Stand by, dialing number", "\x1b", 1});  // in the progress row's pause
   replies.push_back({kDropLine + "\r\n\r\nPress any key to continue.....\r\n", "x", 1});
   replies.push_back({kMenuPrompt, "7\r", 1});  // Home: QUIT
@@ -656,15 +644,13 @@ TEST_F(CallGames, EscDuringTheProgressRowDropsToTheMenu) {
 
 TEST_F(CallGames, OneModemOneCallThenTheClosingScreens) {
   Configure();
-  auto replies = ToTheFirstCall();
+  auto replies = test::ToTheFirstCall();
   // Whatever the outcome: every wait for a key and every question gets Return.
-  replies.push_back({"Press any key to continue.....\r\n", "\r"});
-  replies.push_back({"Press any Key to let me know", "\r"});
-  replies.push_back({"Press Any Key To Continue.....", "\r"});
-  replies.push_back({"> ", "\r"});
+  for (const test::Reply& reply : test::ThroughEveryCall())
+    replies.push_back(reply);
   Replies(replies);
   // The figures are drawn when the statistics appear; one modem is found.
-  sim.WhenSent(kQuestion, [](pc::SimPlatform&) { GameState.modemCount = 1; });
+  sim.WhenSent(test::kQuestionPrompt, [](pc::SimPlatform&) { GameState.modemCount = 1; });
   EXPECT_EQ(Play(), 0);
   const std::string& all = sim.Sent();
   EXPECT_EQ(Count(all, "Stand by, dialing number\x1b[33m 1\x1b[37m of\x1b[33m 1\r\n"), 1);

@@ -309,14 +309,6 @@ namespace {
 const std::string kMenuPrompt = " Use Arrow Keys or SPACE bar and press Return/Enter: ";
 const std::string kDropPrompt = kDropMessage + "\r\n\r\nPress any key to continue.....\r\n";
 
-// The answers that take a caller with graphics from the disclaimer to the first call.
-std::vector<test::Reply> ToTheFirstCall() {
-  return {{"Press any key to Continue..........", "x", 1},
-          {"Press [Enter] to continue.", "\r", 1},
-          {"Press any key to continue......", "x", 1},
-          {"Would you like to call these numbers now?  [Y/n]", "Y", 1}};
-}
-
 // Every file of the directory with its size and modification time.
 std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> Snapshot(
     const std::string& directory) {
@@ -336,34 +328,13 @@ class WholeGame : public test::GameTest {};
 TEST_F(WholeGame, AThousandEscapesUseNoMoreStackThanOne) {
   Configure();
   // Time enough for a thousand calls: a caller with a day's minutes.
-  dir.Write("DOOR.SYS", test::CrlfLines({"COM1:",
-                                         "38400",
-                                         "8",
-                                         "1",
-                                         "38400",
-                                         "Y",
-                                         "Y",
-                                         "Y",
-                                         "Y",
-                                         "JOHN O'NEIL-SMITH",
-                                         "Springfield, USA",
-                                         "555-0100",
-                                         "555-0100",
-                                         "",
-                                         "30",
-                                         "12",
-                                         "12-12-26",
-                                         "86400",
-                                         "1440",
-                                         "GR",
-                                         "23"}));
+  test::WriteDoorSys(dir, "COM1:", "GR", "1440");
   constexpr int kEscapes = 1000;
-  auto replies = ToTheFirstCall();
+  auto replies = test::ToTheFirstCall();
   replies.push_back({"Stand by, dialing number", "\x1b", kEscapes});
   replies.push_back({kDropPrompt, "x", kEscapes});
-  replies.push_back({kMenuPrompt, "\r", kEscapes - 1});                       // Dial Next Number
-  replies.push_back({kMenuPrompt, "7\r", 1});                                 // then Home: QUIT
-  replies.push_back({"\x1b[36mPress any key to continue.....\r\n", "x", 1});  // the final screen
+  replies.push_back({kMenuPrompt, "\r", kEscapes - 1});  // Dial Next Number
+  replies.push_back({kMenuPrompt, "7\r", 1});            // then Home: QUIT
   Replies(replies);
   // How deep the stack is while the drop message waits for its key, at every drop.
   std::vector<std::uintptr_t> depthAtDrop;
@@ -389,11 +360,9 @@ TEST_F(WholeGame, AThousandEscapesUseNoMoreStackThanOne) {
 TEST_F(WholeGame, AGamePlayedThroughMidnight) {
   sim.SetTimeOfDay(23, 58, 0);
   Configure();
-  auto replies = ToTheFirstCall();
-  replies.push_back({"Press any key to continue.....\r\n", "\r"});
-  replies.push_back({"Press any Key to let me know", "\r"});
-  replies.push_back({"Press Any Key To Continue.....", "\r"});
-  replies.push_back({"> ", "\r"});
+  auto replies = test::ToTheFirstCall();
+  for (const test::Reply& reply : test::ThroughEveryCall())
+    replies.push_back(reply);
   replies.push_back({kMenuPrompt, "\r"});  // dial the next number, every time
   Replies(replies);
   // The third call is dropped: Esc a moment after it is announced.
@@ -419,11 +388,9 @@ TEST_F(WholeGame, NoFileIsCreatedOrChanged) {
   Configure();
   dir.Write("welcome.ans", "\x1b[0m\x1b[2Jwelcome\r\n");
   const auto before = Snapshot(dir.Path());
-  auto replies = ToTheFirstCall();
-  replies.push_back({"Press any key to continue.....\r\n", "\r"});
-  replies.push_back({"Press any Key to let me know", "\r"});
-  replies.push_back({"Press Any Key To Continue.....", "\r"});
-  replies.push_back({"> ", "\r"});
+  auto replies = test::ToTheFirstCall();
+  for (const test::Reply& reply : test::ThroughEveryCall())
+    replies.push_back(reply);
   replies.push_back({kMenuPrompt, "\r"});
   Replies(replies);
   EXPECT_EQ(Play(), 0);

@@ -32,9 +32,9 @@ const std::string kReset = "\x1b[0m", kBlink = "\x1b[5m", kBold = "\x1b[1m", kRe
 const std::string kAnsiClear = "\x1b[0m\x1b[2J";
 
 // The prompts of the screens, as the caller sees them.
-const std::string kDisclaimerPrompt = "Press any key to Continue..........";
-const std::string kWelcomePrompt = "Press [Enter] to continue.";
-const std::string kStatsPrompt = "Press any key to continue......";
+using test::kDisclaimerPrompt;
+using test::kStatsPrompt;
+using test::kWelcomePrompt;
 const std::string kQuestion = "Would you like to call these numbers now?  [Y/n]";
 const std::string kMenuPrompt = " Use Arrow Keys or SPACE bar and press Return/Enter: ";
 const std::string kDropMessage = "You have dropped carrier from this call! Another close one?";
@@ -491,13 +491,6 @@ TEST_F(Screens, FinalScreenNamesTheSysopThenLeavesAtAKey) {
 
 class Games : public test::GameTest {
  protected:
-  // The answers to the opening screens, the statistics, the final screen and the drop message.
-  std::vector<test::Reply> OpeningReplies() {
-    return {{kDisclaimerPrompt, "x", 1},
-            {kWelcomePrompt, "\r", 1},
-            {kStatsPrompt, "x", 1},
-            {kCyan + "Press any key to continue.....\r\n", "x", 1}};
-  }
   // The sysop sends the caller back to the BBS as soon as a call is announced.
   void SysopEndsTheGameAtTheFirstCall() {
     sim.WhenSent("Stand by, dialing number",
@@ -509,7 +502,7 @@ class Answers : public Games, public testing::WithParamInterface<const char*> {}
 
 TEST_P(Answers, NoGoesToTheFinalScreen) {
   ConfigureSysop("Grace", "Hopper");
-  auto replies = OpeningReplies();
+  auto replies = test::OpeningReplies();
   replies.push_back({kQuestion, GetParam(), 1});
   Replies(replies);
   EXPECT_EQ(Play(), 0);
@@ -522,7 +515,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, Answers, testing::Values("N", "n"));
 
 TEST_F(Games, EmptySysopNamesLeaveABlankAndAFullStop) {
   ConfigureSysop("", "");
-  auto replies = OpeningReplies();
+  auto replies = test::OpeningReplies();
   replies.push_back({kQuestion, "N", 1});
   Replies(replies);
   EXPECT_EQ(Play(), 0);
@@ -533,7 +526,7 @@ class CallAnswers : public Games, public testing::WithParamInterface<const char*
 
 TEST_P(CallAnswers, AnyOtherKeyStartsTheCalls) {
   Configure();
-  auto replies = OpeningReplies();
+  auto replies = test::OpeningReplies();
   replies.push_back({kQuestion, GetParam(), 1});
   Replies(replies);
   SysopEndsTheGameAtTheFirstCall();
@@ -549,7 +542,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, CallAnswers, testing::Values("Y", "y", "\r", "
 
 TEST_F(Games, EscDuringTheWelcomeAnimationDropsToTheMenuBeforeTheFigures) {
   Configure();
-  auto replies = OpeningReplies();
+  auto replies = test::OpeningReplies();
   replies.push_back({kDropMessage + "\r\n\r\nPress any key to continue.....\r\n", "x", 1});
   replies.push_back({kMenuPrompt, "\r", 1});  // Dial Next Number
   Replies(replies);

@@ -16,9 +16,9 @@ inline void WriteConfig(const TempDir& dir, std::string_view name, std::string_v
 }
 
 // A DOOR.SYS for JOHN O'NEIL-SMITH at 38400 Baud with ANSI graphics (`graphics` "GR"; "NG" for
-// plain text) and 60 minutes; `port` is its first line ("COM1:").
+// plain text) and `minutes` minutes left; `port` is its first line ("COM1:").
 inline void WriteDoorSys(const TempDir& dir, std::string_view port,
-                         std::string_view graphics = "GR") {
+                         std::string_view graphics = "GR", std::string_view minutes = "60") {
   dir.Write("DOOR.SYS", CrlfLines({port,
                                    "38400",
                                    "8",
@@ -36,8 +36,8 @@ inline void WriteDoorSys(const TempDir& dir, std::string_view port,
                                    "30",
                                    "12",
                                    "12-12-26",
-                                   "3600",
-                                   "60",
+                                   std::to_string(std::stoi(std::string(minutes)) * 60),
+                                   minutes,
                                    graphics,
                                    "23"}));
 }

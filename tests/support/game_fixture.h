@@ -24,6 +24,37 @@ struct Reply {
   bool console = false;
 };
 
+// The game's prompts as a caller with graphics is sent them.
+inline const std::string kDisclaimerPrompt = "Press any key to Continue..........";
+inline const std::string kWelcomePrompt = "Press [Enter] to continue.";
+inline const std::string kStatsPrompt = "Press any key to continue......";
+inline const std::string kQuestionPrompt = "Would you like to call these numbers now?  [Y/n]";
+inline const std::string kFinalPrompt = "\x1b[36mPress any key to continue.....\r\n";
+
+// The answers to the opening screens, the statistics and the final screen.
+inline std::vector<Reply> OpeningReplies() {
+  return {{kDisclaimerPrompt, "x", 1},
+          {kWelcomePrompt, "\r", 1},
+          {kStatsPrompt, "x", 1},
+          {kFinalPrompt, "x", 1}};
+}
+
+// The opening answers, and Y to the question: the game goes on to the first call.
+inline std::vector<Reply> ToTheFirstCall() {
+  std::vector<Reply> replies = OpeningReplies();
+  replies.push_back({kQuestionPrompt, "Y", 1});
+  return replies;
+}
+
+// Return to every wait for a key and every question of the calls (not the menu): each call
+// plays to its end.
+inline std::vector<Reply> ThroughEveryCall() {
+  return {{"Press any key to continue.....\r\n", "\r"},
+          {"Press any Key to let me know", "\r"},
+          {"Press Any Key To Continue.....", "\r"},
+          {"> ", "\r"}};
+}
+
 class GameTest : public SimTest {
  protected:
   // The sysop Ada Lovelace; a caller on COM1 through DOOR.SYS with ANSI graphics (or plain text),
