@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "pc/linux_platform.h"
@@ -66,6 +65,39 @@ class Console : public ::testing::Test {
   TerminalConsole console;
 };
 
+// The end of the graphic-rendition sequence (ESC [ digits and semicolons m) that starts at `at`,
+// or npos when none starts there.
+std::size_t RenditionEnd(const std::string& out, std::size_t at) {
+  if (out.compare(at, 2, "\x1b[") != 0) return std::string::npos;
+  const std::size_t end = out.find_first_not_of("0123456789;", at + 2);
+  return end != std::string::npos && out[end] == 'm' ? end + 1 : std::string::npos;
+}
+
+// Whether some graphic-rendition sequence in `out` carries the parameter `parameter`.
+bool HasRendition(const std::string& out, const std::string& parameter) {
+  for (std::size_t at = out.find("\x1b["); at != std::string::npos;
+       at = out.find("\x1b[", at + 1)) {
+    const std::size_t end = RenditionEnd(out, at);
+    if (end == std::string::npos) continue;
+    const std::string list = ";" + out.substr(at + 2, end - at - 3) + ";";
+    if (list.find(";" + parameter + ";") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Whether `text` follows a switch to the line-drawing set (ESC ( 0), with only colour changes
+// between them.
+bool LineDrawingFollows(const std::string& out, const std::string& text) {
+  for (std::size_t at = out.find("\x1b(0"); at != std::string::npos;
+       at = out.find("\x1b(0", at + 1)) {
+    std::size_t next = at + 3;
+    for (std::size_t end; (end = RenditionEnd(out, next)) != std::string::npos;)
+      next = end;
+    if (out.compare(next, text.size(), text) == 0) return true;
+  }
+  return false;
+}
+
 TEST_F(Console, ShowsGlyphsAndColoursAndNeverTheBytesAsControls) {
   Open();
   // What a caller might type, mirrored into video memory: it must show as glyphs only.
@@ -78,7 +110,7 @@ TEST_F(Console, ShowsGlyphsAndColoursAndNeverTheBytesAsControls) {
   EXPECT_NE(out.find("\u2190]0;owned\u2022\u2190[2J\u263A\u2302"), std::string::npos);
   EXPECT_NE(out.find("\x1b[93m"), std::string::npos) << "bright yellow foreground";
   EXPECT_NE(out.find("\x1b[44m"), std::string::npos) << "blue background";
-  EXPECT_TRUE(std::regex_search(out, std::regex("\x1b\\[([0-9]+;)*5m"))) << "blink";
+  EXPECT_TRUE(HasRendition(out, "5")) << "blink";
 }
 
 TEST_F(Console, DrawsOnlyWhatChanged) {
@@ -153,7 +185,7 @@ TEST_F(Console, WithoutUtf8TheLineCharactersOfTheTerminalAreUsed) {
   Fill(video, 1, 1, "\xc9\xcd\xbb\x01", 0x07);
   console.Draw(video);
   const std::string out = Drawn(pty.Master());
-  EXPECT_TRUE(std::regex_search(out, std::regex("\x1b\\(0(\x1b\\[[0-9;]*m)*lqk")))
+  EXPECT_TRUE(LineDrawingFollows(out, "lqk"))
       << "the corners and the line from the terminal's line drawing set";
   for (char c : out)
     ASSERT_LT(static_cast<unsigned char>(c), 0x80u) << "nothing but ASCII goes out";
