@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "tests/support/door_files.h"
 #include "tests/support/temp_dir.h"
@@ -81,6 +84,32 @@ TEST_F(Program, TheCallerPlaysTheGame) {
   EXPECT_NE(welcome.find("Welcome to The Wirefox Version  1.4"), std::string::npos) << welcome;
   ::shutdown(caller, SHUT_WR);
   EXPECT_EQ(Finish(door), 0);
+  ::close(caller);
+}
+
+// SIGTERM in the middle of the game's pauses (the progress row of a call): the door notices it at
+// the next run of the Esc watcher, within six seconds, and leaves the normal way.
+TEST_F(Program, SigtermDuringAPauseEndsTheDoorWithinSixSeconds) {
+  int caller = -1;
+  const pid_t door = StartDoor(dir.Path(), caller);
+  ASSERT_GT(door, 0);
+  const std::pair<const char*, const char*> answers[] = {
+      {"Press any key to Continue..........", "x"},
+      {"Press [Enter] to continue.", "\r"},
+      {"Press any key to continue......", "x"},
+      {"Would you like to call these numbers now?  [Y/n]", "Y"},
+  };
+  for (const auto& [prompt, key] : answers) {
+    ASSERT_NE(TakeThrough(caller, prompt).find(prompt), std::string::npos) << prompt;
+    Put(caller, key);
+  }
+  ASSERT_NE(TakeThrough(caller, "Checking for open Modem Line").find("Modem Line"),
+            std::string::npos);
+  const auto asked = std::chrono::steady_clock::now();
+  ::kill(door, SIGTERM);
+  EXPECT_EQ(Finish(door), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(8))
+      << "six seconds and a margin";
   ::close(caller);
 }
 
