@@ -2,9 +2,11 @@
 """Idle cost of the built door: runs it for a while waiting for a key and prints the processor
 time it used and its peak resident memory.
 
-Two runs:
+Three runs:
   local   the door in local mode, its console drawn on a pseudo-terminal (as in a terminal window)
   socket  the door on a socket line (the connection a BBS hands over), headless
+  pauses  as socket, but the caller plays on to the first call: the door spends the time in the
+          game's pauses (the progress row of a call), which sleep tick by tick
 
 Usage: bench/idle_door.py [BUILD_DIR] [SECONDS]   (defaults: build, 10)
 Targets: processor time under 0.5% of the wall time; peak resident memory under 4 MiB.
@@ -97,7 +99,7 @@ def run_local(folder):
         os.close(master)
 
 
-def run_socket(folder):
+def run_socket(folder, play=False):
     with open(os.path.join(folder, "socket.cfg"), "w") as f:
         f.write(CONFIG.format(drop="DOOR.SYS"))
     with open(os.path.join(folder, "DOOR.SYS"), "w") as f:
@@ -118,6 +120,23 @@ def run_socket(folder):
             return
 
     try:
+        if play:
+            # The disclaimer, the welcome panel, the statistics and Y to the question; the
+            # measurement starts when the call's first pause begins.
+            answers = [(b"Press any key to Continue", b"x"), (b"Press [Enter] to continue.", b"\r"),
+                       (b"Press any key to continue......", b"x"),
+                       (b"call these numbers now?", b"Y")]
+            seen = b""
+            caller.setblocking(True)
+            caller.settimeout(10)
+            for prompt, key in answers + [(b"Checking for open Modem Line", None)]:
+                while prompt not in seen:
+                    seen += caller.recv(65536)
+                seen = seen[seen.index(prompt) + len(prompt):]
+                if key:
+                    caller.sendall(key)
+            caller.setblocking(False)
+            return measure("pauses", process, drain)
         return measure("socket", process, drain)
     finally:
         caller.close()
@@ -126,10 +145,11 @@ def run_socket(folder):
 def main():
     if not os.access(DOOR, os.X_OK):
         sys.exit(f"{DOOR} is not built: cmake -S . -B build && cmake --build build")
-    print(f"{DOOR}, {SECONDS:g} s waiting for a key in each run")
+    print(f"{DOOR}, {SECONDS:g} s in each run")
     with tempfile.TemporaryDirectory() as folder:
         ok = run_local(folder)
         ok = run_socket(folder) and ok
+        ok = run_socket(folder, play=True) and ok
     sys.exit(0 if ok else 1)
 
 
