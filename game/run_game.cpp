@@ -36,11 +36,19 @@ GameScreen Play(GameScreen screen) {
 
 void RunGame() {
   GameScreen screen = GameScreen::kDisclaimer;
+  bool dropped = false;
   for (;;) {
     try {
+      // A period that fell due while the drop message waited is served as soon as the watcher
+      // is switched on again, before anything of the menu.
+      if (dropped) {
+        dropped = false;
+        StepBoundary();
+      }
       screen = Play(screen);
     } catch (const DropToMenu&) {
       screen = GameScreen::kMenu;  // the interrupted screen is abandoned, never resumed
+      dropped = true;
     }
   }
 }

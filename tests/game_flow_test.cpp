@@ -355,6 +355,46 @@ TEST_F(WholeGame, AThousandEscapesUseNoMoreStackThanOne) {
   EXPECT_EQ(depthAtDrop.front(), depthAtDrop.back()) << "the stack did not grow";
 }
 
+// A period that falls due while the drop message waits is served as soon as the watcher is on
+// again: a second Esc typed with the key that closes the message drops again at once, before
+// anything of the menu is drawn.
+TEST_F(WholeGame, APeriodHeldByTheDropMessageIsServedBeforeTheMenu) {
+  Configure();
+  auto replies = test::ToTheFirstCall();
+  replies.push_back({"Stand by, dialing number", "\x1b", 1});
+  replies.push_back({kMenuPrompt, "7\r", 1});  // QUIT
+  Replies(replies);
+  int answered = 0;
+  std::uint64_t shownAt = 0;
+  std::size_t lastSize = 0;
+  sim.EveryWait([&](pc::SimPlatform& s) {
+    const std::string& all = s.Sent();
+    if (all.size() == lastSize) return;
+    lastSize = all.size();
+    if (!all.ends_with(kDropPrompt)) return;
+    shownAt = s.Elapsed();
+  });
+  sim.EveryWait([&](pc::SimPlatform& s) {
+    // The first drop message stays up 150 ticks; then its key and another Esc together.
+    if (shownAt != 0 && answered == 0 && s.Elapsed() == shownAt + 150) {
+      ++answered;
+      s.CallerSends(" \x1b");
+    } else if (answered == 1 && Sent(kDropMessage) == 2 && s.Sent().ends_with(kDropPrompt)) {
+      ++answered;
+      s.CallerSends(" ");
+    }
+  });
+  EXPECT_EQ(Play(), 0);
+  const std::string& all = sim.Sent();
+  const auto first = all.find(kDropMessage);
+  const auto second = all.find(kDropMessage, first + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(all.substr(first, second - first).find("\x1b[2J"), std::string::npos)
+      << "nothing of the menu between the two drop messages";
+  EXPECT_LT(second, all.find(kMenuPrompt));
+  EXPECT_EQ(Sent(kMenuPrompt), 1);
+}
+
 // A game played through midnight: started at 23:58, it dials, drops a call after midnight within
 // six seconds, and ends as any other.
 TEST_F(WholeGame, AGamePlayedThroughMidnight) {
