@@ -10,16 +10,10 @@
 #include "game/game_script.h"
 #include "game/game_state.h"
 #include "main/door_state.h"
-#include "output/colour_cursor.h"
 
 namespace wirefox {
 
 namespace {
-
-// A figure as the announcement shows it: decimal, after one blank.
-std::string Figure(int value) {
-  return " " + NumText(value);
-}
 
 // The two short outcomes share their script; only the banner and the reason differ.
 GameScreen ShortOutcome(const char* banner, const char* reason, CallOutcome outcome) {
@@ -52,8 +46,8 @@ GameScreen DialCall() {
   // line goes out, so the watcher, which runs only after the line, never sees the announcement
   // without its increase.
   const int number = GameState.dialNumber++;
-  GameLine(AnsiWhite + "Stand by, dialing number" + AnsiYellow + Figure(number) + AnsiWhite +
-           " of" + AnsiYellow + Figure(GameState.modemCount));
+  GameLine(AnsiWhite + "Stand by, dialing number" + AnsiYellow + FigureText(number) + AnsiWhite +
+           " of" + AnsiYellow + FigureText(GameState.modemCount));
   GameLineEnds(1);
   for (int mark = 1; mark <= 10; ++mark) {
     GamePause(2);

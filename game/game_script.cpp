@@ -110,6 +110,10 @@ std::string GameWaitKey() {
   return key;
 }
 
+std::string FigureText(int value) {
+  return value < 0 ? NumText(value) : " " + NumText(value);
+}
+
 void GamePause(int seconds) {
   // 18.2 ticks a second: 1573040 ticks in the 86400 seconds of a day, rounded to the nearest.
   const auto ticks = static_cast<std::uint32_t>(

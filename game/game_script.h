@@ -52,6 +52,10 @@ void GameColours(int foreground, int background);
 void GameCursorTo(int row, int column);
 std::string GameWaitKey();  // wait for a key from either side, and return it
 
+// A figure as the screens show it: decimal, with the sign's place in front (a blank for a number
+// not below zero), so that words and figures stand one blank apart and figures line up.
+std::string FigureText(int value);
+
 // Waits `seconds` seconds of the PC clock (18.2 ticks a second), midnight or not. Ends early at a
 // key on the sysop's keyboard (the key stays in the buffer) or when the periodic event falls due
 // (the watcher then runs at once). The caller's input does not end a pause, and nothing else runs

@@ -29,11 +29,6 @@ std::string DateText() {
   return text;
 }
 
-// A figure in decimal with the sign's place in front: a blank for a number not below zero.
-std::string FigureText(int value) {
-  return value < 0 ? NumText(value) : " " + NumText(value);
-}
-
 // One figure line: label and arrow together are 67 characters, so every figure's sign place
 // stands in column 68.
 void FigureLine(const std::string& label, const std::string& arrow, int value,

@@ -73,6 +73,14 @@ std::string WaitKey() {
   }
 }
 
+std::string WaitNavKey() {
+  for (;;) {
+    IdleTick();
+    std::string key = ReadNavKey();
+    if (!key.empty()) return key;
+  }
+}
+
 std::string ReadNavKey() {
   const std::string key = ReadKey();
   if (key == KeyEsc) {

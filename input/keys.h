@@ -51,6 +51,10 @@ std::string WaitKey();
 // named ones give the empty key. Waits only inside a sequence.
 std::string ReadNavKey();
 
+// Waits (with the idle housekeeping) until ReadNavKey gives a key that is not empty, and returns
+// it: what menus and editors that move a cursor read.
+std::string WaitNavKey();
+
 // The console keyboard itself.
 // The next console key as a number, taken from the buffer: 0 none, 1 to 255 a character, minus
 // the scan code for an extended key.

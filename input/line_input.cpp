@@ -9,6 +9,7 @@
 #include "output/colour_cursor.h"
 #include "output/console_state.h"
 #include "output/output_primitives.h"
+#include "pc/ascii.h"
 
 namespace wirefox {
 
@@ -23,10 +24,6 @@ constexpr long long kWidestField = 32767;
 
 std::string OneByte(char c) {
   return std::string(1, c);
-}
-
-char AsciiUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // What an "x" slot takes: printable bytes, the code page's glyphs above 127 included; never a
@@ -89,7 +86,7 @@ void LineInput(std::string_view prompt, std::string& result, int foreground, int
   for (;;) {
     IdleTick();
     const std::string key = WaitKey();
-    const char c = upper ? AsciiUpper(key[0]) : key[0];
+    const char c = upper ? pc::AsciiUpper(key[0]) : key[0];
     if (c == 0) continue;  // an extended key of the console
     if (c == kReturnByte) {
       SetColor(remembered % 16, remembered / 16);
@@ -133,11 +130,7 @@ int MaskedInput(std::string_view mask, std::string& result) {
       SendText(OneByte(MaskAt(mask, pos)));
       ++pos;
     }
-    std::string key;
-    while (key.empty()) {
-      IdleTick();
-      key = ReadNavKey();
-    }
+    const std::string key = WaitNavKey();
     if (key == KeyRight) {
       if (pos < length) {
         ++pos;

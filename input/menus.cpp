@@ -15,15 +15,6 @@ namespace wirefox {
 
 namespace {
 
-// Waits, with the idle housekeeping, for a key that is not empty.
-std::string WaitNavKey() {
-  for (;;) {
-    IdleTick();
-    std::string key = ReadNavKey();
-    if (!key.empty()) return key;
-  }
-}
-
 std::string Blanks(int count) {
   return std::string(static_cast<std::size_t>(std::max(count, 0)), ' ');
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "pc/ascii.h"
+
 namespace wirefox {
 
 namespace {
@@ -20,14 +22,10 @@ std::string Squeeze(std::string_view text) {
   return out;
 }
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 double RadixValue(const std::string& s, std::size_t i, int radix) {
   double value = 0;
   for (; i < s.size(); ++i) {
-    const char c = Upper(s[i]);
+    const char c = pc::AsciiUpper(s[i]);
     int digit = -1;
     if (c >= '0' && c <= '9') digit = c - '0';
     if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
@@ -46,8 +44,8 @@ double TextValue(std::string_view text) {
   std::size_t i = 0;
   if (i < s.size() && s[i] == '&') {
     ++i;
-    if (i < s.size() && Upper(s[i]) == 'H') return RadixValue(s, i + 1, 16);
-    if (i < s.size() && Upper(s[i]) == 'O') return RadixValue(s, i + 1, 8);
+    if (i < s.size() && pc::AsciiUpper(s[i]) == 'H') return RadixValue(s, i + 1, 16);
+    if (i < s.size() && pc::AsciiUpper(s[i]) == 'O') return RadixValue(s, i + 1, 8);
     return RadixValue(s, i, 8);
   }
   bool negative = false;
@@ -65,7 +63,7 @@ double TextValue(std::string_view text) {
     }
   }
   if (!digits) return 0;
-  if (i < s.size() && (Upper(s[i]) == 'E' || Upper(s[i]) == 'D')) {
+  if (i < s.size() && (pc::AsciiUpper(s[i]) == 'E' || pc::AsciiUpper(s[i]) == 'D')) {
     std::size_t j = i + 1;
     std::string exponent = "e";
     if (j < s.size() && (s[j] == '+' || s[j] == '-')) exponent.push_back(s[j++]);

@@ -4,26 +4,19 @@
 #include "main/door_state.h"
 #include "main/drop_files.h"
 #include "main/startup_failure.h"
+#include "pc/ascii.h"
 #include "pc/dos_files.h"
 #include "pc/platform.h"
 #include "pc/program_exit.h"
 
 namespace wirefox {
 
-std::string UpperCased(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 void LoadCallerData(std::string_view commandTail) {
-  CallerInfo.ConfigPath = UpperCased(commandTail);
+  CallerInfo.ConfigPath = pc::AsciiUpperCased(commandTail);
   LoadConfiguration(CallerInfo.ConfigPath);
   // A configuration file named LOCAL runs the door locally, whatever its eighth item says.
   if (CallerInfo.ConfigPath == "LOCAL") CallerInfo.ConfigItem[8] = "LOCAL";
-  CallerInfo.DropPath = UpperCased(CallerInfo.ConfigItem[8]);
+  CallerInfo.DropPath = pc::AsciiUpperCased(CallerInfo.ConfigItem[8]);
   CallerInfo.DropKind = kDropUnknown;
 
   if (CallerInfo.DropPath == "LOCAL") {

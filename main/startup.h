@@ -10,9 +10,6 @@
 
 namespace wirefox {
 
-// ASCII letters to upper case; every other byte stays.
-std::string UpperCased(std::string_view text);
-
 // Start-up's work: fills CallerInfo. Throws StartupFailure for a configuration or drop file that
 // cannot be used (missing, unreadable, too short, a number out of range). A drop file that is
 // missing or of no known kind is not an exception: CallerInfo.DropKind is then -1.

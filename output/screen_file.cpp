@@ -10,6 +10,7 @@
 #include "door/serial_line.h"
 #include "input/keys.h"
 #include "output/output_primitives.h"
+#include "pc/ascii.h"
 #include "pc/dos_files.h"
 #include "pc/platform.h"
 
@@ -29,12 +30,6 @@ struct Display {
   bool examineKeys = false;
 };
 
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 // Clock seconds from `start` to now, counting a pass through midnight.
 std::int32_t SecondsSince(std::int32_t start) {
   std::int32_t elapsed = ClockSecond() - start;
@@ -52,7 +47,7 @@ void Pause() {
 
 void KeyCheck(Display& d) {
   if (KeyWaiting() == 0 || !d.examineKeys) return;
-  const std::string key = Upper(WaitKey());
+  const std::string key = pc::AsciiUpperCased(WaitKey());
   if (key == DoorText[PauseKey] && (d.mode == 3 || d.mode == 6 || d.mode == 7)) {
     Pause();
     return;
@@ -108,7 +103,7 @@ bool MoreSaysNo() {
   std::string keys = "\r" + DoorText[YesKey] + DoorText[NoKey];
   std::string answer;
   ShowPrompt(DoorText[MorePrompt], keys, answer, 0);
-  if (answer != "\r") SendText(Upper(answer));
+  if (answer != "\r") SendText(pc::AsciiUpperCased(answer));
   SendText(DoorText[MoreErase]);
   return answer == DoorText[NoKey];
 }
@@ -136,7 +131,7 @@ void ShowLines(Display& d, pc::InputFile& file) {
 }  // namespace
 
 void DisplayText(const std::string& source, int& mode, std::string& keys) {
-  keys = Upper(keys);
+  keys = pc::AsciiUpperCased(keys);
   StatusUpdate(0);
   Display d{mode, keys};
   if (mode <= 3) {

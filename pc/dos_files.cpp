@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pc/ascii.h"
 #include "pc/platform.h"
 
 namespace wirefox {
@@ -14,10 +15,6 @@ namespace wirefox {
 namespace pc {
 
 namespace {
-
-char AsciiUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -4,6 +4,7 @@
 #include "main/program.h"
 #include "main/startup.h"
 #include "main/startup_failure.h"
+#include "pc/ascii.h"
 #include "pc/program_exit.h"
 #include "tests/support/sim_fixture.h"
 
@@ -64,8 +65,8 @@ TEST_F(StartUpTest, AMissingOrUnknownDropFileEndsWithTheErrorLineAndExitCodeZero
     dir.Write("wirefox.cfg", Config(c.dropPath));
     EXPECT_EQ(RunProgram("wirefox.cfg"), 0);
     // The upper-cased path goes into the message, which reaches the sysop alone.
-    EXPECT_EQ(fresh.Errors(),
-              "\nERROR: " + UpperCased(c.shown) + " not found or BBS type not recognized\n");
+    EXPECT_EQ(fresh.Errors(), "\nERROR: " + pc::AsciiUpperCased(c.shown) +
+                                  " not found or BBS type not recognized\n");
     EXPECT_EQ(fresh.Sent(), "");
     EXPECT_EQ(fresh.LineOpenCount(), 0);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "main/program.h"
+#include "tests/support/call_fixture.h"
 #include "tests/support/door_files.h"
 #include "tests/support/sim_fixture.h"
 
@@ -79,13 +80,7 @@ class GameTest : public SimTest {
   int Play() { return RunProgram("wirefox.cfg"); }
 
   // How often `part` occurs in what the caller was sent.
-  int Sent(const std::string& part) const {
-    int count = 0;
-    const std::string& all = sim.Sent();
-    for (auto at = all.find(part); at != std::string::npos; at = all.find(part, at + part.size()))
-      ++count;
-    return count;
-  }
+  int Sent(const std::string& part) const { return Count(sim.Sent(), part); }
 
  private:
   void Answer(pc::SimPlatform& s) {
