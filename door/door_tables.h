@@ -119,6 +119,11 @@ struct DoorSessionRecord {
   std::int16_t PauseKeysEnabled = 1;
   std::int16_t InShell = 0;  // 1 while the sysop's shell runs: no hot key is read then
   std::int16_t Leaving = 0;  // 1 once LeaveDoor has begun: it runs once
+  // How the line is reached, set by the program before the door opens (defaults: as ever).
+  std::int32_t LineHandle = -1;   // a descriptor the BBS left open (DOOR32.SYS), -1 none
+  std::int16_t LineHandleType = 0;  // what the BBS says it is: 0 none, 1 serial, 2 telnet
+  std::int16_t TelnetMode = 0;    // 0 auto (a TCP socket speaks telnet), 1 on, 2 off
+  std::int16_t CallerCharset = 0;  // the caller's character set: 0 CP437, 1 UTF-8, 2 find out
 };
 
 // The library's records. They live for the whole program; every test process starts afresh.

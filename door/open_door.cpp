@@ -91,6 +91,10 @@ void OpenDoor(const DoorTextTable& texts, const DoorStateTable& states, int port
   SetKeyStrings();
 
   int request = portMode;
+  // A BBS that leaves its connection open for the door says which kind it is: a telnet socket is
+  // the connection handed over, a serial handle is the serial line.
+  if (DoorSession.LineHandleType == 2) request = 0;
+  if (DoorSession.LineHandleType == 1 && DoorSession.LineHandle >= 0) request = 1;
   if (DoorSession.ComPort == 0) {
     DoorSession.LocalMode = 1;
     request = -1;

@@ -1,5 +1,7 @@
 #include "door/serial_line.h"
 
+#include "door/door_tables.h"
+
 namespace wirefox {
 
 SerialLine CallerLine;
@@ -30,6 +32,21 @@ LineOpenResult SerialLine::Open(int port, std::int16_t& irq, int dataBits, char 
   } else {
     request.driver = pc::LineDriver::kSerialDevice;
     request.device = DeviceFor(port);
+  }
+  // A descriptor the BBS left open: a socket for the connection handed over, a terminal for a
+  // serial line. The platform checks that it is one and otherwise goes the usual way.
+  const int handleType = fossil != 0 ? 2 : 1;
+  if (DoorSession.LineHandleType == handleType) request.handle = DoorSession.LineHandle;
+  switch (DoorSession.TelnetMode) {
+    case 1:
+      request.telnet = pc::TelnetMode::kOn;
+      break;
+    case 2:
+      request.telnet = pc::TelnetMode::kOff;
+      break;
+    default:
+      request.telnet = pc::TelnetMode::kAuto;
+      break;
   }
   std::string error;
   if (!pc::Current().OpenLine(request, error)) {

@@ -347,6 +347,14 @@ void LinuxLine::PurgeInput() {
   }
 }
 
+std::string LinuxLine::Description() const {
+  if (!open_) return {};
+  if (!inherited_) return "serial device";
+  if (readSocket_) return "socket";
+  if (readTerminal_) return modemFd_ >= 0 ? "serial line" : "pseudo-terminal";
+  return "pipe";
+}
+
 void LinuxLine::PurgeOutput() {
   if (!open_) return;
   // Sends are written at once, so nothing waits inside the line; a terminal's output queue can

@@ -73,6 +73,10 @@ class LinuxLine {
   void PurgeInput();
   void PurgeOutput();
 
+  // What the line is, for the sysop's log: "pseudo-terminal", "pipe", "socket", "TCP socket",
+  // "serial device /dev/ttyS0"; empty when it is not open.
+  std::string Description() const;
+
   // Bytes received and not yet read.
   std::size_t Buffered() const { return received_.size(); }
 

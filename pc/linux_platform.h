@@ -62,6 +62,7 @@ class LinuxPlatform : public Platform {
   void LineSetDtr(bool raised) override;
   void LinePurgeInput() override;
   void LinePurgeOutput() override;
+  std::string LineDescription() override { return line_.Description(); }
 
   std::string WorkingDirectory() override;
   std::optional<std::string> Environment(std::string_view name) override;

@@ -43,12 +43,23 @@ enum class LineDriver {
   kSerialDevice,  // a serial device driven through termios
 };
 
-// Flow control on the line: 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 or more both.
+// Whether the line speaks telnet underneath. kAuto: when it is a TCP socket. kOn: on any socket.
+// kOff: never (a BBS in front that strips telnet itself). A pseudo-terminal, a pipe or a serial
+// device never speaks telnet.
+enum class TelnetMode { kAuto, kOn, kOff };
+
+// What the line to open is told by.
 struct LineRequest {
   LineDriver driver = LineDriver::kInherited;
   int port = 0;        // COM port number, 1 and up
   std::string device;  // the device path for kSerialDevice
-  int handshake = 0;
+  int handshake = 0;   // flow control: 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 or more both
+  // A descriptor the BBS left open for the door (a DOOR32.SYS handle), -1 for none.
+  // kInherited: when it is an open socket it is the caller's line both ways; otherwise the line
+  // is standard input and output. kSerialDevice: when it is an open terminal it is the serial
+  // line, used in place of opening `device`.
+  int handle = -1;
+  TelnetMode telnet = TelnetMode::kAuto;
 };
 
 // OpenConsole's error when standard input and output are not one terminal (a door run in the
@@ -111,6 +122,9 @@ class Platform {
   virtual void LineSetDtr(bool raised) = 0;
   virtual void LinePurgeInput() = 0;
   virtual void LinePurgeOutput() = 0;
+  // What the open line is, in a few words for the sysop's log ("pseudo-terminal", "TCP socket,
+  // telnet", "serial device /dev/ttyS0"); empty when no line is open.
+  virtual std::string LineDescription() = 0;
 
   // --- Files, environment, processes ---------------------------------------------------------
   // The directory against which relative file names are resolved.

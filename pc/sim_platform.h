@@ -68,6 +68,7 @@ class SimPlatform : public Platform {
   void LineSetDtr(bool raised) override;
   void LinePurgeInput() override;
   void LinePurgeOutput() override;
+  std::string LineDescription() override { return lineOpen_ ? "simulated line" : ""; }
   std::string WorkingDirectory() override { return directory_; }
   std::optional<std::string> Environment(std::string_view name) override;
   int RunInteractive(const std::string& program, std::string& error) override;
