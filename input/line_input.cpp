@@ -18,6 +18,7 @@ namespace {
 constexpr char kBackspaceByte = 8;
 constexpr char kReturnByte = 13;
 constexpr char kEscapeByte = 27;
+constexpr char kDeleteByte = 127;
 
 // The widest LineInput field: the largest count a cursor movement can carry.
 constexpr long long kWidestField = 32767;
@@ -31,6 +32,11 @@ std::string OneByte(char c) {
 bool Printable(char c) {
   const auto code = static_cast<unsigned char>(c);
   return (code >= 33 && code <= 126) || code >= 128;
+}
+
+// Backspace: byte 8, or DEL (127), which Linux terminals, tmux and PuTTY send for that key.
+bool IsBackspace(char c) {
+  return c == kBackspaceByte || c == kDeleteByte;
 }
 
 bool Digit(char c) {
@@ -96,7 +102,7 @@ void LineInput(std::string_view prompt, std::string& result, int foreground, int
     if (c == kEscapeByte) {
       EraseLeft(static_cast<int>(result.size()));
       result.clear();
-    } else if (c == kBackspaceByte) {
+    } else if (IsBackspace(c)) {
       if (!result.empty()) {
         result.pop_back();
         EraseLeft(1);
@@ -155,7 +161,7 @@ int MaskedInput(std::string_view mask, std::string& result) {
       }
     } else if (key.size() == 1) {
       const char c = key[0];
-      if (c == kBackspaceByte) {
+      if (IsBackspace(c)) {
         if (pos > 1) {
           do {
             --pos;
@@ -194,7 +200,7 @@ void TextBlockInput(std::vector<std::string>& lines, int maximumLines, int colum
       lines.push_back(current);
       current.clear();
       NextRow();
-    } else if (c == kBackspaceByte) {
+    } else if (IsBackspace(c)) {
       if (!current.empty()) {
         current.pop_back();
         SendText(Backspace);

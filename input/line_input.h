@@ -8,7 +8,9 @@
 // lost, the sysop's hang-up or leave key) it does not return: the door leaves through
 // pc::ProgramExit like everywhere else.
 //
-// Texts are code page 437 byte strings; nothing typed is translated.
+// Texts are code page 437 byte strings; nothing typed is translated. Backspace is byte 8 or DEL
+// (127) from either side, alike in every editor: DEL is what Linux terminals, tmux and PuTTY send
+// for that key.
 #pragma once
 
 #include <string>
@@ -27,12 +29,12 @@ namespace wirefox {
 //   Return      puts back the colour the console had before the prompt, sends a line end, and
 //               returns; `result` holds the text typed (possibly empty)
 //   Escape      erases the whole entry (backspace, blank, backspace per character) and empties it
-//   Backspace   (byte 8 only) drops and erases the last character; nothing when the entry is empty
+//   Backspace   (byte 8, or DEL, 127) drops and erases the last character; nothing when the
+//               entry is empty
 //   byte 0      ignored: this is how every extended key of the console (cursor keys, function
 //               keys) starts; a caller's NUL is ignored too
 //   any other   echoed and appended while the entry is shorter than the width; a full field
-//               ignores further bytes silently. Byte 127 and other control bytes are ordinary
-//               characters here.
+//               ignores further bytes silently. Other control bytes are ordinary characters here.
 //
 // A caller's cursor key arrives as ESC [ and a letter: the ESC clears the field, and "[" and the
 // letter are then typed into it.
@@ -61,12 +63,12 @@ int IsMaskSlot(std::string_view mask, int position);
 //   a digit     into a "9" or "x" slot at the cursor, then the cursor moves on
 //   a printable character (bytes 33 to 126 and 128 to 255; upper and lower case as typed)
 //               into an "x" slot; a "9" slot takes digits only
-//   Backspace   steps back over literals to the slot before and blanks it
+//   Backspace   (byte 8, or DEL, 127) steps back over literals to the slot before and blanks it
 //   Left        one position back, over literals to the slot before
 //   Right       one position on (not past the mask's last position)
 //   Home, End   the mask's first / last position
 //   Return      ends the entry once every slot is filled; refused while any slot is blank
-//   anything else (the space, control bytes, byte 127, Escape, other keys) is ignored
+//   anything else (the space, other control bytes, Escape, other keys) is ignored
 //
 // A slot never takes a space: a blank slot is what "not yet typed" looks like. `result` then
 // holds the mask with every slot filled in (same length as the mask, literals in place). Returns
@@ -83,8 +85,8 @@ int MaskedInput(std::string_view mask, std::string& result);
 //
 //   Return      finishes the line; the cursor goes to `column` of the next row (no line end is
 //               sent)
-//   Backspace   drops the last character of the line being typed and sends one backspace (the
-//               character is not blanked); nothing at the start of a line
+//   Backspace   (byte 8, or DEL, 127) drops the last character of the line being typed and sends
+//               one backspace (the character is not blanked); nothing at the start of a line
 //   Escape      finishes the line being typed (even an empty one) and ends the entry, unless
 //               `escapeIgnored` is not 0: then Escape is ignored
 //   any other   appended and echoed

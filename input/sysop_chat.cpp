@@ -50,7 +50,7 @@ void SysopChat() {
     if (c == '\r') {
       line.clear();
       SendBlankLines(1);
-    } else if (c == '\b') {
+    } else if (c == '\b' || c == '\x7f') {  // DEL: what Linux terminals send for Backspace
       if (!line.empty()) {
         line.pop_back();
         EraseLeft(1);

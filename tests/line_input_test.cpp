@@ -133,7 +133,6 @@ TEST_F(LineEditor, LineInputEditsTheField) {
        "abc" + Times(3, kRubOut) + "de"},
       {"Escape on an empty entry sends nothing", 8, {"\x1b\r"}, "", ""},
       {"upper-cased, ASCII letters only", -20, {"a1b\xe4{z\r"}, "A1B\xe4{Z", "A1B\xe4{Z"},
-      {"byte 127 is a character, not Backspace", 8, {"a\x7f\r"}, "a\x7f", "a\x7f"},
       {"a caller's NUL is ignored", 8, {"\0a\r"s}, "a", "a"},
       {"a console cursor key is ignored", 8, {"a", kUp, kF1, "b\r"}, "ab", "ab"},
       {"the caller's cursor-up clears the field and types [A",
@@ -272,7 +271,7 @@ TEST_F(LineEditor, MaskedInputFillsTheTelephoneMask) {
        "(555) 123-4567"},
       {"letters, a space and control bytes are ignored in digit slots",
        kPhone,
-       {"a 5Z55\x7f\x01-1234567\r"},
+       {"a 5Z55\x01-1234567\r"},
        "555) 123-4567",
        "(555) 123-4567"},
       {"a digit past the last slot is ignored",
@@ -359,11 +358,11 @@ TEST_F(LineEditor, MaskedInputMovesWithTheCursorKeysFromBothSides) {
   }
 }
 
-// "x" slots take any printable byte, the code page's glyphs too, as typed; never a space, a
-// control byte or 127. "9" slots still take digits only.
+// "x" slots take any printable byte, the code page's glyphs too, as typed; never a space or a
+// control byte. "9" slots still take digits only.
 TEST_F(LineEditor, MaskedInputXSlotsTakePrintableBytes) {
   Afresh();
-  Type({" \x7f\x01\x1f", "aZ", "\r", "7\xe4", "b!\xfe", "123\r"});
+  Type({" \x01\x1f", "aZ", "\r", "7\xe4", "b!\xfe", "123\r"});
   std::string result;
   EXPECT_EQ(MaskedInput("xxxx-999", result), 1);
   EXPECT_EQ(result, "aZ7\xe4-123");
@@ -536,6 +535,120 @@ TEST_F(LineEditor, TextBlockInputWithoutRoomReturnsAtOnce) {
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(sim.TakeSent(), "\x1b[3;5H");
     EXPECT_EQ(sim.PendingCallerBytes(), 4u);
+  }
+}
+
+// --- DEL is Backspace -------------------------------------------------------------------------
+
+// What one edit left behind: the bytes sent to the caller, the console's cells above the status
+// rows (characters and colours), and the result.
+struct EditOutcome {
+  std::string sent;
+  std::string cells;
+  std::string result;
+};
+
+// Every editor as one call that returns its result as text (a text block's lines joined by "|").
+std::string EditLine(int maximum) {
+  std::string result;
+  LineInput("Name: ", result, 4, 1, maximum);
+  return result;
+}
+std::string EditPhone() {
+  std::string result;
+  MaskedInput(kPhone, result);
+  return result;
+}
+std::string EditBlock() {
+  std::vector<std::string> lines;
+  TextBlockInput(lines, 3, 5, 10, 0);
+  std::string joined;
+  for (const std::string& line : lines)
+    joined += (joined.empty() ? "" : "|") + line;
+  return joined;
+}
+
+// Linux terminals, tmux and PuTTY send DEL (127) for Backspace. The same script is typed twice,
+// every "\b" step once as byte 8 and once as 127, from the caller's line or the console's
+// keyboard (the other steps from the caller): both runs send the same bytes, leave the same
+// console cells and give the same result.
+TEST_F(LineEditor, DelActsAsBackspaceInEveryEditorFromBothSides) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> edit;
+    std::vector<std::string> keys;
+    std::string result;  // what Backspace gives
+  };
+  const auto line = [] { return EditLine(8); };
+  const Case cases[] = {
+      {"LineInput: drops and erases", line, {"abc", "\b", "\b", "d\r"}, "ad"},
+      {"LineInput: an empty entry sends nothing", line, {"\b", "\b", "x\r"}, "x"},
+      {"LineInput: a full field takes again",
+       [] { return EditLine(3); },
+       {"abcd", "\b", "xy\r"},
+       "abx"},
+      {"LineInput: upper-cased field", [] { return EditLine(-8); }, {"ab", "\b", "c\r"}, "AC"},
+      {"MaskedInput: at the start of the empty field",
+       EditPhone,
+       {"\b", "5551234567\r"},
+       "(555) 123-4567"},
+      {"MaskedInput: back over a literal",
+       EditPhone,
+       {"555", "\b", "9", "1234567\r"},
+       "(559) 123-4567"},
+      {"MaskedInput: in the middle of the field",
+       EditPhone,
+       {"55512", "\b", "\b", "9876543\r"},
+       "(555) 987-6543"},
+      {"MaskedInput: after the last slot, then Return waits for it",
+       EditPhone,
+       {"5551234567", "\b", "\r", "8\r"},
+       "(555) 123-4568"},
+      {"TextBlockInput: at the start of a line, then within it",
+       EditBlock,
+       {"\b", "abc", "\b", "\b", "d\r", "\b", "\x1b"},
+       "ad|"},
+      {"TextBlockInput: after a word wrap",
+       EditBlock,
+       {"abcd efghij", "\b", "k\x1b"},
+       "abcd |efghik"},
+  };
+  const auto run = [this](const Case& c, char erase, bool fromConsole) {
+    Afresh();
+    MoveCursor(3, 1);
+    sim.TakeSent();
+    std::uint64_t when = 0;
+    for (const std::string& key : c.keys) {
+      when += 3;
+      sim.After(when, [key, erase, fromConsole](pc::SimPlatform& s) {
+        if (key != "\b") {
+          s.CallerSends(key);
+        } else if (fromConsole) {
+          s.PressKey(pc::KeyStroke{static_cast<std::uint8_t>(erase), 0x0E, false});
+        } else {
+          s.CallerSends(std::string(1, erase));
+        }
+      });
+    }
+    EditOutcome outcome;
+    outcome.result = c.edit();
+    outcome.sent = sim.TakeSent();
+    const auto& bytes = sim.Video().bytes;
+    outcome.cells.assign(bytes.begin(), bytes.begin() + 23 * pc::kBytesPerRow);
+    EXPECT_EQ(sim.PendingCallerBytes() + sim.PendingKeys(), 0u) << "every key was taken";
+    return outcome;
+  };
+  for (const Case& c : cases) {
+    for (const bool fromConsole : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) +
+                   (fromConsole ? ", erased on the console" : ", erased by the caller"));
+      const EditOutcome backspace = run(c, '\b', fromConsole);
+      const EditOutcome del = run(c, '\x7f', fromConsole);
+      EXPECT_EQ(backspace.result, c.result);
+      EXPECT_EQ(del.result, backspace.result);
+      EXPECT_EQ(del.sent, backspace.sent);
+      EXPECT_EQ(del.cells, backspace.cells);
+    }
   }
 }
 

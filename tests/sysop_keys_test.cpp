@@ -155,6 +155,74 @@ TEST_F(SysopKeys, ChatWrapsAt80Columns) {
   }
 }
 
+// DEL (127), which Linux terminals, tmux and PuTTY send for Backspace, is Backspace in the chat
+// from either side: the same script typed with 8 and with 127 sends the caller the same bytes and
+// leaves the same console. An erase on an empty line does nothing.
+TEST_F(SysopKeys, ChatTakesDelAsBackspaceFromBothSides) {
+  struct Step {
+    std::uint64_t tick;
+    bool bySysop;
+    std::string keys;  // "\b" alone is the erase key under test
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::string echo;  // with Backspace, between the opening and the sysop's Escape
+  };
+  const std::string sysop = texts.chatSysop, caller = texts.chatCaller;
+  const Case cases[] = {
+      {"the caller erases down to an empty line and once more",
+       {{11, false, "yo"},
+        {12, false, "\b"},
+        {13, false, "\b"},
+        {14, false, "\b"},
+        {15, false, "k"}},
+       caller + "yo" + kRubOut + kRubOut + "k" + sysop},
+      {"the sysop erases the caller's character",
+       {{11, false, "ab"}, {12, true, "\b"}, {13, true, "c"}},
+       caller + "ab" + sysop + kRubOut + "c"},
+      {"the sysop erases on an empty line",
+       {{11, true, "\b"}, {12, false, "x"}},
+       sysop + caller + "x" + sysop},
+  };
+  struct Outcome {
+    std::string sent;
+    std::string console;
+  };
+  const auto run = [this](const Case& c, char erase) {
+    FreshCall call;
+    pc::SimPlatform& fresh = call.sim;
+    OpenAfresh();
+    fresh.At(10, [](pc::SimPlatform& s) { s.PressKey(AltKey(test::kScanC)); });
+    for (const Step& step : c.steps) {
+      fresh.At(step.tick, [step, erase](pc::SimPlatform& s) {
+        const std::string keys = step.keys == "\b" ? std::string(1, erase) : step.keys;
+        if (!step.bySysop) {
+          s.CallerSends(keys);
+        } else if (keys.size() == 1 && (keys[0] == 8 || keys[0] == 127)) {
+          s.PressKey(pc::KeyStroke{static_cast<std::uint8_t>(keys[0]), 0x0E, false});
+        } else {
+          s.PressKeys(keys);
+        }
+      });
+    }
+    fresh.At(20, [](pc::SimPlatform& s) { s.PressKeys("\x1b"); });
+    fresh.At(30, [](pc::SimPlatform& s) { s.PressKeys("q"); });
+    EXPECT_EQ(WaitOneKeyAndLeave(), 0);
+    EXPECT_EQ(keyRead, "q");
+    const auto& bytes = fresh.Video().bytes;
+    return Outcome{fresh.Sent(), std::string(bytes.begin(), bytes.begin() + pc::kPageBytes)};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome backspace = run(c, '\b');
+    const Outcome del = run(c, '\x7f');
+    EXPECT_EQ(backspace.sent, ChatOpening() + c.echo + ChatEnd() + "\x1b[0m");
+    EXPECT_EQ(del.sent, backspace.sent);
+    EXPECT_EQ(del.console, backspace.console);
+  }
+}
+
 // Alt-C in a chat does nothing; Alt-J opens the shell and comes back into the chat.
 TEST_F(SysopKeys, AltCInChatIsIgnoredAndAltJReturnsIntoTheChat) {
   OpenCall();
