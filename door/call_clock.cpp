@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "door/door_log.h"
 #include "door/door_tables.h"
 #include "door/leaving.h"
 #include "door/serial_line.h"
@@ -77,6 +78,10 @@ void StartCallClock() {
   DoorSession.StartSecond = DoorSession.LastClockSecond - 1;
 }
 
+std::int32_t CallSecondsUsed() {
+  return ElapsedSeconds();
+}
+
 std::int32_t SecondsLeft() {
   const std::int64_t left =
       static_cast<std::int64_t>(DoorSession.TimeLimitSeconds) - ElapsedSeconds();
@@ -117,6 +122,7 @@ void StatusMessage(std::string_view text) {
 }
 
 void TimeExpired() {
+  SetLeaveReason("time limit");
   PutConsoleText(DoorText[ExpiredMark], FirstStatusRow(), 70, DoorState[StatusAttr]);
   Beep();
   SendTextNoRefresh(DoorText[ExpiredText]);

@@ -41,6 +41,10 @@ void StatusUpdate(int mode);
 // The seconds left of the call now (negative once the time is used up).
 std::int32_t SecondsLeft();
 
+// The clock seconds the call has used since the clock started (the sysop's minute keys count as
+// time used or given back).
+std::int32_t CallSecondsUsed();
+
 // Writes 80 blanks over every status row, when `StatusLineOn` is not 0.
 void ClearStatusRows();
 

@@ -1,1 +1,81 @@
-// (being written)
+#include "door/door_log.h"
+
+#include <cstdio>
+
+#include "pc/clock.h"
+#include "pc/platform.h"
+
+namespace wirefox {
+
+DoorLogRecord DoorLog;
+
+namespace {
+
+// "2026-12-12 20:41:05" from the platform's date and tick counter.
+std::string Stamp() {
+  const pc::CalendarDate date = pc::Current().Today();
+  const std::int32_t hundredths = pc::HundredthsAtTicks(pc::Current().Ticks());
+  const int seconds = hundredths / 100;
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month,
+                date.day, seconds / 3600 % 100, seconds / 60 % 60, seconds % 60);
+  return text;
+}
+
+std::string Escaped(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      out.push_back(c);
+    } else {
+      out += "\\x";
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 15]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool OpenDoorLog(const std::string& path, std::string& error) {
+  std::string reason;
+  if (!DoorLog.file.Open(path, reason)) {
+    error = "cannot open the log " + path + ": " + reason;
+    return false;
+  }
+  return true;
+}
+
+void CloseDoorLog() {
+  DoorLog.file.Close();
+}
+
+void LogEvent(std::string_view event) {
+  if (!DoorLog.file.IsOpen()) return;
+  DoorLog.file.Append(Stamp() + " node " + Escaped(DoorLog.node) + ": " + Escaped(event) + "\n");
+}
+
+void ReportToSysop(std::string_view text) {
+  pc::Platform& platform = pc::Current();
+  platform.WriteError(text);
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    if (!line.empty()) LogEvent("error: " + std::string(line));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  if (auto console = platform.Environment("DOOR_CONSOLE"); console && !console->empty()) {
+    platform.WriteToTerminal(*console, text);
+  }
+}
+
+void SetLeaveReason(std::string_view reason) {
+  if (DoorLog.leaveReason.empty()) DoorLog.leaveReason = reason;
+}
+
+}  // namespace wirefox

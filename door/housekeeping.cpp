@@ -1,6 +1,7 @@
 #include "door/housekeeping.h"
 
 #include "door/call_clock.h"
+#include "door/door_log.h"
 #include "door/door_tables.h"
 #include "door/leaving.h"
 #include "door/serial_line.h"
@@ -33,6 +34,7 @@ int IdleTick() {
       warned = true;
     }
     if (idle > DoorSession.InactivitySeconds) {
+      SetLeaveReason("inactivity time-out");
       SendLine(DoorText[IdleHangupText]);
       TickDelay(54);
       HangUp();
@@ -53,6 +55,7 @@ void FlushInput() {
 }
 
 void CarrierLost() {
+  SetLeaveReason("lost carrier");
   StatusMessage(DoorText[NoCarrierText]);
   TickDelay(DoorState[NoCarrierDelayTicks]);
   LeaveDoor();

@@ -1,8 +1,10 @@
 #include "door/leaving.h"
 
+#include <algorithm>
 #include <string>
 
 #include "door/call_clock.h"
+#include "door/door_log.h"
 #include "door/door_tables.h"
 #include "door/serial_line.h"
 #include "door/sysop_console.h"
@@ -12,7 +14,22 @@
 
 namespace wirefox {
 
-namespace {}  // namespace
+namespace {
+
+// The log's lines for the way out: the signals that brought it about, then which way it was and
+// how long the call lasted.
+void LogLeaving() {
+  if (const std::string signals = pc::Current().SignalsReceived(); !signals.empty()) {
+    LogEvent("signal: " + signals);
+  }
+  const std::string reason = DoorLog.leaveReason.empty() ? "the door ended" : DoorLog.leaveReason;
+  const std::int32_t used = std::max<std::int32_t>(CallSecondsUsed(), 0);
+  const std::string seconds = std::to_string(used % 60);
+  LogEvent("leave: " + reason + ", time used " + std::to_string(used / 60) + ":" +
+           (seconds.size() < 2 ? "0" : "") + seconds);
+}
+
+}  // namespace
 
 void HangUp() {
   StatusMessage(DoorText[HangupText]);
@@ -26,6 +43,7 @@ void HangUp() {
 void LeaveDoor() {
   if (DoorSession.Leaving == 0) {
     DoorSession.Leaving = 1;  // a second way out while leaving only ends the program
+    LogLeaving();
     // Emulation 0 or less is plain text: no escape sequence, however the number was written.
     if (DoorSession.Emulation >= 1) SendTextNoRefresh("\x1b[0m");
     if (DoorSession.LocalMode == 1) {
@@ -40,6 +58,7 @@ void LeaveDoor() {
 }
 
 void FatalError(std::string_view text) {
+  SetLeaveReason("error: " + std::string(text));
   ClearLocalScreen();
   ConsoleWrite(Crlf + DoorText[ErrorPrefix] + std::string(text) + Crlf + Crlf);
   ClearStatusRows();

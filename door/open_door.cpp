@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/call_clock.h"
+#include "door/door_log.h"
 #include "door/serial_line.h"
 #include "door/sysop_console.h"
 #include "input/keys.h"
@@ -31,7 +32,7 @@ int ProbeFossil(int port) {
 [[noreturn]] void LineUnusable(const std::string& message) {
   StatusMessage(message);
   CloseSysopConsole();  // the message below goes to a terminal the door no longer draws on
-  pc::Current().WriteError("wirefox: the line to the caller cannot be opened: " + message + "\n");
+  ReportToSysop("wirefox: the line to the caller cannot be opened: " + message + "\n");
   throw pc::ProgramExit{pc::kExitBadSetup};
 }
 

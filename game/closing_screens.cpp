@@ -1,5 +1,6 @@
 // Between and after the calls: the menu of found numbers, the end of the night's modems, and the
 // reveal.
+#include "door/door_log.h"
 #include "door/leaving.h"
 #include "game/game_script.h"
 #include "game/game_state.h"
@@ -51,6 +52,7 @@ void FinalScreen() {
   GameLine(AnsiCyan + "Press any key to continue.....");
   // The key ends the door: no step of the game follows it, so no boundary either.
   WaitKey();
+  SetLeaveReason("the caller finished the game");
   LeaveDoor();
 }
 

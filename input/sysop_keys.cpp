@@ -1,6 +1,7 @@
 #include "input/sysop_keys.h"
 
 #include "door/call_clock.h"
+#include "door/door_log.h"
 #include "door/door_tables.h"
 #include "door/housekeeping.h"
 #include "door/leaving.h"
@@ -29,9 +30,13 @@ void CheckSysopKeys() {
     switch (ConsoleKeyCode()) {
       case kAltR:
       case kAltX:
-        if (DoorState[AllowSysopExit] == 1) LeaveDoor();
+        if (DoorState[AllowSysopExit] == 1) {
+          SetLeaveReason("sysop: back to the BBS");
+          LeaveDoor();
+        }
         break;
       case kAltH:
+        SetLeaveReason("sysop: hang-up");
         HangUp();
         LeaveDoor();
       case kAltJ:
@@ -50,7 +55,10 @@ void CheckSysopKeys() {
         break;  // any other key pressed with Alt is dropped
     }
   }
-  if (pc::Current().TerminationRequested()) LeaveDoor();
+  if (pc::Current().TerminationRequested()) {
+    SetLeaveReason("asked to end by a signal");
+    LeaveDoor();
+  }
   if (carrierGone) CarrierLost();
 }
 

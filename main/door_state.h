@@ -26,6 +26,7 @@ enum DropFileKind : std::int16_t {
   kDropSfDat = 5,     // SF*.DAT
   kDropChainTxt = 6,  // CHAIN.TXT
   kDropPcboard = 7,   // PCBOARD.SYS
+  kDropDoor32 = 8,    // DOOR32.SYS, when none of the seven names above fits
 };
 
 inline constexpr int kConfigItems = 10;
@@ -48,6 +49,11 @@ struct CallerInfoRecord {
   std::string ComPortText;
   std::string GraphicsText;
   std::string MinutesText;
+  // What only some drop files tell: a descriptor the BBS left open for the door and what kind it
+  // is (DOOR32.SYS: 1 serial, 2 telnet; 0 none), and the node number (for the log; "" unknown).
+  std::int32_t LineHandle = -1;
+  std::int16_t LineHandleType = 0;
+  std::string Node;
 };
 
 extern CallerInfoRecord CallerInfo;

@@ -32,6 +32,8 @@ const char* KindName(std::int16_t kind) {
       return "CHAIN.TXT";
     case kDropPcboard:
       return "PCBOARD.SYS";
+    case kDropDoor32:
+      return "DOOR32.SYS";
     default:
       return "unknown";
   }
@@ -98,6 +100,61 @@ void ReadPcboard(pc::InputFile& file, const std::string& shownName) {
   CallerInfo.ComPortText = std::string(1, at(126));
 }
 
+// A whole number on a DOOR32.SYS line, blanks around it allowed; a message naming the line when it
+// is not one.
+std::int32_t Door32Number(const std::vector<std::string>& line, int number, const char* what,
+                          const std::string& shownName) {
+  std::string text = line[static_cast<std::size_t>(number)];
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  std::size_t first = 0;
+  while (first < text.size() && (text[first] == ' ' || text[first] == '\t')) ++first;
+  text.erase(0, first);
+  std::size_t digits = text.starts_with('-') ? 1 : 0;
+  const bool whole = text.size() > digits && text.size() - digits <= 9 &&
+                     text.find_first_not_of("0123456789", digits) == std::string::npos;
+  if (!whole) {
+    throw StartupFailure(shownName, "line " + std::to_string(number) + ": " + what + " \"" +
+                                        Printable(line[static_cast<std::size_t>(number)]) +
+                                        "\" is not a whole number");
+  }
+  return static_cast<std::int32_t>(std::stol(text));
+}
+
+// DOOR32.SYS: 1 comm type (0 local, 1 serial, 2 telnet), 2 the comm or socket handle, 3 speed,
+// 4 BBS name, 5 user record, 6 real name, 7 alias, 8 security level, 9 minutes left, 10 emulation
+// (0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 the best the caller has), 11 node.
+void ReadDoor32(const std::vector<std::string>& line, const std::string& shownName) {
+  CallerInfoRecord& c = CallerInfo;
+  const std::int32_t commType = Door32Number(line, 1, "the comm type", shownName);
+  if (commType < 0 || commType > 2) {
+    throw StartupFailure(shownName, "line 1: the comm type \"" + Printable(line[1]) +
+                                        "\" is not 0 (local), 1 (serial) or 2 (telnet)");
+  }
+  const std::int32_t handle = Door32Number(line, 2, "the comm handle", shownName);
+  // The handle is no COM port; any port but 0 has the door use the line the BBS handed over.
+  c.ComPortText = commType == 0 ? "0" : "1";
+  c.LineHandleType = static_cast<std::int16_t>(commType);
+  c.LineHandle = commType == 0 ? -1 : handle;
+  c.CallerSpeed = line[3] + " Baud";
+  c.CallerName = line[6].empty() ? line[7] : line[6];
+  c.MinutesText = line[9];
+  const std::int32_t emulation = Door32Number(line, 10, "the emulation", shownName);
+  switch (emulation) {
+    case 1:
+    case 3:
+    case 4:
+      c.GraphicsText = "1";
+      break;
+    case 2:
+      c.GraphicsText = "2";
+      break;
+    default:
+      c.GraphicsText = "";
+      break;
+  }
+  c.Node = line[11];
+}
+
 }  // namespace
 
 std::int16_t DropKindForPath(std::string_view path) {
@@ -109,6 +166,7 @@ std::int16_t DropKindForPath(std::string_view path) {
   if (Contains(path, "SF") && Contains(path, ".DAT")) kind = kDropSfDat;
   if (Contains(path, "CHAIN.TXT")) kind = kDropChainTxt;
   if (Contains(path, "PCBOARD")) kind = kDropPcboard;
+  if (kind == kDropUnknown && Contains(path, "DOOR32.SYS")) kind = kDropDoor32;
   return kind;
 }
 
@@ -128,6 +186,8 @@ int DropFileLastLine(std::int16_t kind) {
       return 32;
     case kDropPcboard:
       return 127;
+    case kDropDoor32:
+      return 11;
     default:
       return 0;
   }
@@ -151,6 +211,7 @@ void ReadDropFile(pc::InputFile& file, std::int16_t kind, const std::string& sho
     case kDropDoorSys:
       c.ComPortText = line[1].size() >= 4 ? line[1].substr(3, 1) : "";  // "COM1:" gives "1"
       c.CallerSpeed = line[2] + " Baud";
+      c.Node = line[4];
       c.CallerName = line[10];
       c.MinutesText = line[19];
       c.GraphicsText = FlagOne(line[20] == "GR" || line[20] == "RIP");
@@ -213,6 +274,9 @@ void ReadDropFile(pc::InputFile& file, std::int16_t kind, const std::string& sho
       c.ComPortText = line[21];
       break;
     }
+    case kDropDoor32:
+      ReadDoor32(line, shownName);
+      break;
     default:
       break;
   }

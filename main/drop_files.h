@@ -9,6 +9,8 @@
 //   5 SF*.DAT       contains "SF" and ".DAT"
 //   6 CHAIN.TXT     contains "CHAIN.TXT"
 //   7 PCBOARD.SYS   contains "PCBOARD"
+//   8 DOOR32.SYS    contains "DOOR32.SYS", and none of the tests above holds (so that no path
+//                   that names one of the seven kinds is read as another)
 // Kinds 1 to 6 are text files read by line (CR LF or LF line ends); PCBOARD.SYS is read as its
 // first 127 raw bytes.
 #pragma once

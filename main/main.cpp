@@ -1,17 +1,18 @@
-// Wirefox: a BBS door. The BBS starts it with the name of its configuration file.
+// Wirefox: a BBS door. The BBS starts it with the name of its configuration file, after any
+// options (wirefox --help lists them).
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "main/program.h"
 #include "pc/linux_platform.h"
 
 int main(int argc, char** argv) {
-  // The command tail: every argument after the program's name, joined by single blanks.
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail.push_back(' ');
-    tail += argv[i];
-  }
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   wirefox::pc::LinuxPlatform platform;
   wirefox::pc::ScopedPlatform installed(platform);
-  return wirefox::RunProgram(tail);
+  std::string output;
+  const int code = wirefox::RunProgramWithArguments(arguments, output);
+  if (!output.empty()) std::fputs(output.c_str(), stdout);
+  return code;
 }

@@ -3,7 +3,11 @@
 #include <exception>
 #include <string>
 
+#include "door/door_log.h"
+#include "door/door_tables.h"
 #include "game/game_state.h"
+#include "main/command_line.h"
+#include "main/door_state.h"
 #include "main/setup.h"
 #include "main/startup.h"
 #include "pc/platform.h"
@@ -11,18 +15,124 @@
 
 namespace wirefox {
 
-int RunProgram(std::string_view commandTail) {
+namespace {
+
+const char* DropKindText(std::int16_t kind) {
+  switch (kind) {
+    case kDropLocal:
+      return "local";
+    case kDropDorinfo:
+      return "DORINFO";
+    case kDropDoorSys:
+      return "DOOR.SYS";
+    case kDropInfoBbs:
+      return "INFO.BBS";
+    case kDropCallinfo:
+      return "CALLINFO.BBS";
+    case kDropSfDat:
+      return "SF*.DAT";
+    case kDropChainTxt:
+      return "CHAIN.TXT";
+    case kDropPcboard:
+      return "PCBOARD.SYS";
+    case kDropDoor32:
+      return "DOOR32.SYS";
+    default:
+      return "unknown";
+  }
+}
+
+const char* EmulationText(std::int16_t emulation) {
+  if (emulation <= 0) return "ASCII";
+  return emulation == 1 ? "ANSI" : "AVATAR";
+}
+
+// The settings of the call that come from the command line and the environment rather than the
+// configuration file, applied once the drop file has been read.
+void ApplyOptions(const ProgramOptions& options) {
+  if (options.emulation) {
+    static const char* const kGraphics[] = {"", "1", "2"};
+    CallerInfo.GraphicsText = kGraphics[static_cast<int>(*options.emulation)];
+  }
+  DoorSession.LineHandle = CallerInfo.LineHandle;
+  DoorSession.LineHandleType = CallerInfo.LineHandleType;
+  DoorSession.CallerCharset = options.charset.value_or(2);
+  std::optional<std::int16_t> telnet = options.telnet;
+  if (!telnet) {
+    const std::string setting = pc::Current().Environment("DOOR_TELNET").value_or("");
+    if (!setting.empty()) {
+      telnet = TelnetValue(setting);
+      if (!telnet) {
+        ReportToSysop("wirefox: DOOR_TELNET=" + setting + ": not auto, on or off\n");
+        throw pc::ProgramExit{pc::kExitBadSetup};
+      }
+    }
+  }
+  DoorSession.TelnetMode = telnet.value_or(0);
+  if (!options.node && !CallerInfo.Node.empty()) DoorLog.node = CallerInfo.Node;
+}
+
+void LogStart() {
+  std::string line = DoorSession.LocalMode == 1 ? std::string("local")
+                                                : pc::Current().LineDescription();
+  if (line.empty()) line = "no line";
+  LogEvent("start: caller " + DoorText[CallerName] + ", " + DropKindText(CallerInfo.DropKind) +
+           ", " + EmulationText(DoorSession.Emulation) + ", " +
+           (DoorSession.CallerCharset == 1 ? "UTF-8" : "CP437") + ", " + line);
+}
+
+}  // namespace
+
+int RunProgram(const ProgramOptions& options) {
+  struct LogCloser {
+    ~LogCloser() { CloseDoorLog(); }
+  } closeLog;
   try {
-    StartUp(commandTail);
+    if (options.node) DoorLog.node = *options.node;
+    if (options.logFile) {
+      if (std::string error; !OpenDoorLog(*options.logFile, error)) {
+        pc::Current().WriteError("wirefox: " + error + "; going on without it\n");
+      }
+    }
+    StartUp(options);
+    ApplyOptions(options);
     SetUpDoor();
+    LogStart();
     RunGame();  // never returns: the game ends by leaving the door
   } catch (const pc::ProgramExit& exit) {
     return exit.code;
   } catch (const std::exception& error) {
     pc::Current().CloseConsole();  // the sysop's terminal back first, then the message on it
-    pc::Current().WriteError(std::string("wirefox: internal error: ") + error.what() + "\n");
+    const std::string message = std::string("wirefox: internal error: ") + error.what() + "\n";
+    pc::Current().WriteError(message);
+    LogEvent(message.substr(0, message.size() - 1));
     return pc::kExitInternalError;
   }
+}
+
+int RunProgram(std::string_view commandTail) {
+  ProgramOptions options;
+  options.commandTail = commandTail;
+  return RunProgram(options);
+}
+
+int RunProgramWithArguments(const std::vector<std::string>& arguments,
+                            std::string& standardOutput) {
+  const ParsedCommandLine parsed = ParseCommandLine(arguments);
+  if (!parsed.error.empty()) {
+    pc::Current().WriteError("wirefox: " + parsed.error + "\n" + UsageText() +
+                             "Try 'wirefox --help' for the options.\n");
+    return pc::kExitUsage;
+  }
+  if (parsed.options.help) {
+    standardOutput = HelpText();
+    return pc::kExitNormal;
+  }
+  if (parsed.options.version) {
+    standardOutput = VersionText();
+    return pc::kExitNormal;
+  }
+  return RunProgram(parsed.options);
 }
 
 }  // namespace wirefox

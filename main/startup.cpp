@@ -1,5 +1,7 @@
 #include "main/startup.h"
 
+#include "door/door_log.h"
+#include "main/command_line.h"
 #include "main/config_file.h"
 #include "main/door_state.h"
 #include "main/drop_files.h"
@@ -11,11 +13,13 @@
 
 namespace wirefox {
 
-void LoadCallerData(std::string_view commandTail) {
+void LoadCallerData(std::string_view commandTail, const std::optional<std::string>& dropFile) {
   CallerInfo.ConfigPath = pc::AsciiUpperCased(commandTail);
   LoadConfiguration(CallerInfo.ConfigPath);
-  // A configuration file named LOCAL runs the door locally, whatever its eighth item says.
+  // A configuration file named LOCAL runs the door locally, whatever its eighth item says; a drop
+  // file named on the command line is the sysop's choice for this very call and wins over both.
   if (CallerInfo.ConfigPath == "LOCAL") CallerInfo.ConfigItem[8] = "LOCAL";
+  if (dropFile) CallerInfo.ConfigItem[8] = *dropFile;
   CallerInfo.DropPath = pc::AsciiUpperCased(CallerInfo.ConfigItem[8]);
   CallerInfo.DropKind = kDropUnknown;
 
@@ -36,17 +40,23 @@ void LoadCallerData(std::string_view commandTail) {
 }
 
 void StartUp(std::string_view commandTail) {
+  ProgramOptions options;
+  options.commandTail = commandTail;
+  StartUp(options);
+}
+
+void StartUp(const ProgramOptions& options) {
   try {
-    LoadCallerData(commandTail);
+    LoadCallerData(options.commandTail, options.dropFile);
   } catch (const StartupFailure& failure) {
-    pc::Current().WriteError(std::string("wirefox: ") + failure.what() + "\n");
+    ReportToSysop(std::string("wirefox: ") + failure.what() + "\n");
     throw pc::ProgramExit{pc::kExitBadSetup};
   }
   if (CallerInfo.DropKind == kDropUnknown) {
-    // The line is not open yet: the message reaches the sysop only, and the BBS sees exit code 0.
-    pc::Current().WriteError("\nERROR: " + CallerInfo.DropPath +
-                             " not found or BBS type not recognized\n");
-    throw pc::ProgramExit{pc::kExitNormal};
+    // The line is not open yet: the message reaches the sysop only. The door did not run, and
+    // the exit code tells the BBS so.
+    ReportToSysop("\nERROR: " + CallerInfo.DropPath + " not found or BBS type not recognized\n");
+    throw pc::ProgramExit{pc::kExitBadSetup};
   }
 }
 

@@ -345,4 +345,44 @@ void LinuxPlatform::WriteError(std::string_view text) {
   }
 }
 
+// A terminal device is written without becoming the door's controlling terminal and without
+// waiting on it: a sysop's terminal that does not take the message at once loses it.
+void LinuxPlatform::WriteToTerminal(const std::string& device, std::string_view text) {
+  if (device.empty()) return;
+  const int fd = ::open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::isatty(fd) == 1) {
+    // A terminal in raw mode does not turn LF into CR LF: write the line ends in full.
+    std::string lines;
+    for (char c : text) {
+      if (c == '\n') lines.push_back('\r');
+      lines.push_back(c);
+    }
+    std::string_view rest = lines;
+    while (!rest.empty()) {
+      const ssize_t n = ::write(fd, rest.data(), rest.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+}
+
+std::string LinuxPlatform::SignalsReceived() {
+  std::string names;
+  switch (pc::TerminationSignal()) {
+    case SIGTERM:
+      names = "SIGTERM";
+      break;
+    case SIGINT:
+      names = "SIGINT";
+      break;
+    default:
+      break;
+  }
+  if (HangupSignalled()) names += names.empty() ? "SIGHUP" : " SIGHUP";
+  return names;
+}
+
 }  // namespace wirefox::pc

@@ -68,6 +68,8 @@ class LinuxPlatform : public Platform {
   std::optional<std::string> Environment(std::string_view name) override;
   int RunInteractive(const std::string& program, std::string& error) override;
   void WriteError(std::string_view text) override;
+  void WriteToTerminal(const std::string& device, std::string_view text) override;
+  std::string SignalsReceived() override;
 
   // Registers a descriptor that Wait() watches; `onReadable` is called from Wait() when it can be
   // read (or has hung up) and must take what is there. While `wanted()` is false (its buffer is

@@ -136,6 +136,12 @@ class Platform {
   // A message for the sysop before the console is set up (start-up errors): standard error on
   // Linux, never standard output, which may be the caller's line.
   virtual void WriteError(std::string_view text) = 0;
+  // Writes `text` straight to the terminal device `device` (the sysop's DOOR_CONSOLE terminal),
+  // without taking it over: a start-up message where the sysop looks. Nothing on failure.
+  virtual void WriteToTerminal(const std::string& device, std::string_view text) = 0;
+  // The name of the signal that asked the door to end ("SIGTERM", "SIGINT") and, after it, of a
+  // hang-up signal ("SIGHUP") received while a line was open, blank-separated; empty for none.
+  virtual std::string SignalsReceived() = 0;
 };
 
 // The installed platform. Using it with none installed is a programming error and aborts.

@@ -13,8 +13,8 @@ volatile std::sig_atomic_t resizeSignal = 0;
 extern "C" void OnHangup(int) {
   hangupSignal = 1;
 }
-extern "C" void OnTermination(int) {
-  terminationSignal = 1;
+extern "C" void OnTermination(int signal) {
+  terminationSignal = signal;
 }
 extern "C" void OnResize(int) {
   resizeSignal = 1;
@@ -41,6 +41,10 @@ void InstallSignalHandlers() {
 
 bool TerminationRequested() {
   return terminationSignal != 0;
+}
+
+int TerminationSignal() {
+  return terminationSignal;
 }
 
 bool HangupSignalled() {

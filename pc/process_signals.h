@@ -24,6 +24,9 @@ void InstallSignalHandlers();
 // gives up once it is set.
 bool TerminationRequested();
 
+// The signal that asked the door to end (SIGTERM or SIGINT), 0 for none.
+int TerminationSignal();
+
 // Whether SIGHUP has arrived since the flag was last cleared (a line clears it when it opens).
 bool HangupSignalled();
 void ClearHangupSignal();

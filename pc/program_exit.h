@@ -19,5 +19,7 @@ struct ProgramExit {
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitBadSetup = 1;
 inline constexpr int kExitInternalError = 2;
+// A command line the program cannot read (an unknown option, a missing value).
+inline constexpr int kExitUsage = 2;
 
 }  // namespace wirefox::pc

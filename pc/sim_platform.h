@@ -73,6 +73,12 @@ class SimPlatform : public Platform {
   std::optional<std::string> Environment(std::string_view name) override;
   int RunInteractive(const std::string& program, std::string& error) override;
   void WriteError(std::string_view text) override { errors_ += text; }
+  void WriteToTerminal(const std::string& device, std::string_view text) override {
+    terminalWrites_ += device + ": " + std::string(text);
+  }
+  std::string SignalsReceived() override { return terminationRequested_ ? "SIGTERM" : ""; }
+  // Everything written with WriteToTerminal, each piece after "<device>: ".
+  const std::string& TerminalWrites() const { return terminalWrites_; }
 
   // --- Time --------------------------------------------------------------------------------
   // Ticks since the simulation began; never restarts. Script moments are given in these.
@@ -197,6 +203,7 @@ class SimPlatform : public Platform {
   std::function<int(const std::string&, std::string&)> runHandler_;
   std::vector<std::string> programsRun_;
   std::string errors_;
+  std::string terminalWrites_;
 };
 
 // The date after `date` on the Gregorian calendar.

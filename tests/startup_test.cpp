@@ -48,7 +48,7 @@ TEST_F(StartUpTest, ACommandTailLocalNeedsAFileOfThatName) {
   EXPECT_EQ(sim.Errors(), "wirefox: LOCAL: File not found\n");
 }
 
-TEST_F(StartUpTest, AMissingOrUnknownDropFileEndsWithTheErrorLineAndExitCodeZero) {
+TEST_F(StartUpTest, AMissingOrUnknownDropFileEndsWithTheErrorLineAndExitCodeOne) {
   dir.Write("node1/notes.txt", "a drop file of no known kind\r\n");
   struct Case {
     std::string dropPath;
@@ -63,7 +63,8 @@ TEST_F(StartUpTest, AMissingOrUnknownDropFileEndsWithTheErrorLineAndExitCodeZero
     pc::SimPlatform fresh(dir.Path());
     pc::ScopedPlatform use(fresh);
     dir.Write("wirefox.cfg", Config(c.dropPath));
-    EXPECT_EQ(RunProgram("wirefox.cfg"), 0);
+    // The door did not run: the BBS is told so.
+    EXPECT_EQ(RunProgram("wirefox.cfg"), pc::kExitBadSetup);
     // The upper-cased path goes into the message, which reaches the sysop alone.
     EXPECT_EQ(fresh.Errors(), "\nERROR: " + pc::AsciiUpperCased(c.shown) +
                                   " not found or BBS type not recognized\n");

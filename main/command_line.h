@@ -1,0 +1,51 @@
+// The door's command line: `wirefox [OPTIONS] CONFIG`.
+//
+// Options come before the configuration file's name, GNU style: `--name VALUE` or `--name=VALUE`;
+// `--` ends them. The first argument that is not an option starts the configuration name, and it
+// and every argument after it, joined by single blanks, are the command tail that names the
+// configuration file, exactly as a command line without options always was.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wirefox {
+
+// The caller's terminal language asked for with --emulation (the drop file's graphics value is
+// replaced by "", "1" or "2").
+enum class EmulationChoice : std::int16_t { kAscii = 0, kAnsi = 1, kAvatar = 2 };
+
+struct ProgramOptions {
+  std::string commandTail;              // names the configuration file
+  std::optional<std::string> dropFile;  // --drop-file: in place of configuration item 8
+  std::optional<EmulationChoice> emulation;
+  std::optional<std::int16_t> charset;  // --charset: 0 cp437, 1 utf8, 2 auto (DoorSession values)
+  std::optional<std::int16_t> telnet;   // --telnet: 0 auto, 1 on, 2 off (DoorSession values)
+  std::optional<std::string> logFile;   // --log
+  std::optional<std::string> node;      // --node: the node number shown in the log
+  bool help = false;
+  bool version = false;
+};
+
+struct ParsedCommandLine {
+  ProgramOptions options;
+  std::string error;  // empty when the command line is good: "unknown option '--x'"
+};
+
+// Reads the arguments after the program's name.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The values --charset and --telnet (and DOOR_TELNET) take; nothing for any other text.
+std::optional<std::int16_t> CharsetValue(const std::string& text);
+std::optional<std::int16_t> TelnetValue(const std::string& text);
+
+// "usage: wirefox [OPTIONS] CONFIG\n"
+std::string UsageText();
+// The usage and every option, for --help.
+std::string HelpText();
+// "wirefox 0.1.0\n"
+std::string VersionText();
+
+}  // namespace wirefox
