@@ -88,7 +88,7 @@ int RunProgram(const ProgramOptions& options) {
     ~LogCloser() { CloseDoorLog(); }
   } closeLog;
   try {
-    if (options.node) DoorLog.node = *options.node;
+    DoorLog.node = options.node.value_or("-");
     if (options.logFile) {
       if (std::string error; !OpenDoorLog(*options.logFile, error)) {
         pc::Current().WriteError("wirefox: " + error + "; going on without it\n");
