@@ -1,7 +1,7 @@
 // Fuzzes start-up with arbitrary configuration and drop files: whatever the bytes, start-up must
 // either fill CallerInfo or end with a clean message, never crash or read out of bounds.
 //
-// The first byte picks the drop-file kind; the rest is split at the first 0xFF byte into the
+// The first byte picks the drop-file kind (DOOR32.SYS in lower case, as some BBSes write it); the rest is split at the first 0xFF byte into the
 // configuration file and the drop file.
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +18,9 @@
 namespace {
 
 const char* const kDropNames[] = {"DORINFO1.DEF", "DOOR.SYS",  "INFO.BBS",    "CALLINFO.BBS",
-                                  "SFDOORS.DAT",  "CHAIN.TXT", "PCBOARD.SYS", "LOCAL"};
+                                  "SFDOORS.DAT",  "CHAIN.TXT", "PCBOARD.SYS", "door32.sys",
+                                  "LOCAL"};
+constexpr std::size_t kDropNameCount = sizeof kDropNames / sizeof kDropNames[0];
 
 std::string ScratchDir() {
   static const std::string dir = [] {
@@ -39,7 +41,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::string dir = ScratchDir();
-  const char* dropName = kDropNames[data[0] % 8];
+  // Bit 3 picks the configuration below; the other bits pick the drop file's name.
+  const char* dropName = kDropNames[((data[0] & 7) | ((data[0] >> 1) & 0x78)) % kDropNameCount];
   const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::size_t split = rest.find('\xff');
   std::string config = rest.substr(0, split);
