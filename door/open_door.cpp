@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/call_clock.h"
+#include "door/caller_charset.h"
 #include "door/door_log.h"
 #include "door/serial_line.h"
 #include "door/sysop_console.h"
@@ -125,6 +126,8 @@ void OpenDoor(const DoorTextTable& texts, const DoorStateTable& states, int port
     CallerLine.Open(0, irq, 8, 'N', 0, handshake, 0);
     DoorSession.PortMode = -1;
   }
+  // Before the first screen: a UTF-8 terminal is asked for here, to the caller only.
+  SettleCallerCharset();
 
   StartCallClock();
   StatusUpdate(1);

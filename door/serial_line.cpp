@@ -57,12 +57,21 @@ LineOpenResult SerialLine::Open(int port, std::int16_t& irq, int dataBits, char 
 }
 
 void SerialLine::Close() {
+  ForgetInput();
+  encoder_ = {};
   if (!IsOpen()) return;
   pc::Current().CloseLine();
   port_ = 0;
 }
 
+void SerialLine::ForgetInput() {
+  decoder_ = {};
+  keys_.clear();
+  returned_.clear();
+}
+
 void SerialLine::PurgeInput() {
+  ForgetInput();
   if (IsOpen()) pc::Current().LinePurgeInput();
 }
 
@@ -70,12 +79,48 @@ void SerialLine::PurgeOutput() {
   if (IsOpen()) pc::Current().LinePurgeOutput();
 }
 
+bool SerialLine::TranslatesCharset() const {
+  return IsOpen() && DoorSession.CallerCharset == kCharsetUtf8 && DoorSession.Emulation < 2;
+}
+
+void SerialLine::FillKeys() {
+  while (keys_.empty()) {
+    std::uint8_t byte = 0;
+    if (!returned_.empty()) {
+      byte = static_cast<std::uint8_t>(returned_.front());
+      returned_.erase(0, 1);
+    } else if (pc::Current().LineCharWaiting()) {
+      byte = pc::Current().LineReadChar();
+    } else {
+      return;
+    }
+    DecodeFromCaller(decoder_, byte, keys_);
+  }
+}
+
 int SerialLine::CharWaiting() {
-  return IsOpen() && pc::Current().LineCharWaiting() ? 1 : 0;
+  if (!IsOpen()) return 0;
+  if (TranslatesCharset()) {
+    FillKeys();
+    return keys_.empty() ? 0 : 1;
+  }
+  return !keys_.empty() || !returned_.empty() || pc::Current().LineCharWaiting() ? 1 : 0;
 }
 
 int SerialLine::ReadChar() {
-  return IsOpen() ? pc::Current().LineReadChar() : 0;
+  if (!IsOpen()) return 0;
+  if (TranslatesCharset()) FillKeys();
+  std::string& ahead = !keys_.empty() ? keys_ : returned_;
+  if (!ahead.empty()) {
+    const auto key = static_cast<std::uint8_t>(ahead.front());
+    ahead.erase(0, 1);
+    return key;
+  }
+  return pc::Current().LineReadChar();
+}
+
+void SerialLine::ReturnInput(std::string_view bytes) {
+  if (IsOpen()) returned_.insert(0, bytes);
 }
 
 int SerialLine::CarrierLost() {
@@ -87,7 +132,14 @@ void SerialLine::SetDtr(int on) {
 }
 
 void SerialLine::SendString(std::string_view text) {
-  if (IsOpen() && !text.empty()) pc::Current().LineSend(text, carrierWatch_);
+  if (!IsOpen() || text.empty()) return;
+  if (TranslatesCharset()) {
+    std::string utf8;
+    EncodeForCaller(encoder_, text, utf8);
+    pc::Current().LineSend(utf8, carrierWatch_);
+  } else {
+    pc::Current().LineSend(text, carrierWatch_);
+  }
 }
 
 void SendToCaller(std::string_view text) {

@@ -14,12 +14,19 @@
 // Unlike the serial library of old, a line that cannot be opened is reported: Open says why,
 // naming the device, so that the door can tell the sysop and leave before the game starts
 // instead of playing to nobody.
+//
+// For a caller whose terminal shows UTF-8 (DoorSession.CallerCharset 1, never for an AVATAR
+// caller) the line translates: what the door sends, CP437, goes out as UTF-8, and what the caller
+// types comes in as CP437 keys (door/caller_charset.h). The console never sees this: it is fed
+// the door's CP437 bytes by SendText. The translation's state (an escape sequence split between
+// two sends, a character split between two reads) lives in the line object.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "door/caller_charset.h"
 #include "pc/platform.h"
 
 namespace wirefox {
@@ -48,16 +55,22 @@ class SerialLine {
   void PurgeInput();
   // Drops output that is queued and not yet sent, where the line can.
   void PurgeOutput();
-  // 1 when a received character is waiting, else 0.
+  // 1 when a received character is waiting, else 0. For a UTF-8 caller, a character whose bytes
+  // have not all arrived is not waiting yet.
   int CharWaiting();
   // The next received character, 0 to 255; only after CharWaiting() said 1.
   int ReadChar();
+  // Puts `bytes`, as received from the caller, back in front of everything not read yet (the
+  // caller's keys the charset probe took in on its way to the terminal's answers).
+  void ReturnInput(std::string_view bytes);
   // Non-zero when the carrier is gone; 0 with no port open.
   int CarrierLost();
   // 1 raises DTR, 0 lowers it (a hang-up).
   void SetDtr(int on);
-  // Sends every byte in order; nothing with no port open.
+  // Sends every byte in order, as UTF-8 to a UTF-8 caller; nothing with no port open.
   void SendString(std::string_view text);
+  // True while the line translates for a UTF-8 caller: open, CallerCharset 1, not AVATAR.
+  bool TranslatesCharset() const;
 
   bool IsOpen() const { return port_ > 0; }
   int Port() const { return port_; }
@@ -66,8 +79,17 @@ class SerialLine {
   static std::string DeviceFor(int port);
 
  private:
+  // Moves received bytes into keys_ until one key is there or nothing more has arrived.
+  void FillKeys();
+  // Forgets every byte received and not read, and the translation's state.
+  void ForgetInput();
+
   int port_ = 0;
   bool carrierWatch_ = false;
+  Utf8EncoderState encoder_;
+  Utf8DecoderState decoder_;
+  std::string keys_;      // keys ready to be read, in order
+  std::string returned_;  // bytes handed back by ReturnInput, read before the line's
 };
 
 // The library's line to the caller, for the whole program.

@@ -47,4 +47,16 @@ char32_t Cp437Glyph(std::uint8_t byte) {
   return kGlyphs[byte];
 }
 
+int Cp437ByteOf(char32_t glyph) {
+  if (glyph >= 0x20 && glyph < 0x7F) return static_cast<int>(glyph);
+  if (glyph == 0x00A0) return 0xFF;
+  // Every glyph outside ASCII belongs to one byte only; a scan of the table is quick enough for
+  // the characters a caller types.
+  for (int byte = 1; byte < 0xFF; ++byte) {
+    if (byte >= 0x20 && byte < 0x7F) continue;
+    if (kGlyphs[static_cast<std::size_t>(byte)] == glyph) return byte;
+  }
+  return -1;
+}
+
 }  // namespace wirefox::pc
