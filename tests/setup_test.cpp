@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "door/caller_charset.h"
 #include "door/door_tables.h"
 #include "door/open_door.h"
 #include "main/door_state.h"
@@ -122,12 +123,14 @@ TEST_P(DoorOpeningModes, DrivesTheLineAndTheConsoleAsTheConfigurationAsks) {
   std::optional<std::string> console;
   std::string row24;
   std::string row25;
-  sim.After(10, [&](pc::SimPlatform&) {
+  // An ANSI caller on a line is first asked for the terminal's character set; the simulated
+  // terminal never answers, which costs the probe's whole wait.
+  sim.After(10 + kCharsetProbeTicks, [&](pc::SimPlatform&) {
     console = sim.ConsoleDevice();
     row24 = sim.RowText(24);
     row25 = sim.RowText(25);
   });
-  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Run(20 + kCharsetProbeTicks), 0);
   EXPECT_EQ(sim.LineOpenCount(), c.lineOpens);
   if (c.lineOpens > 0) {
     EXPECT_EQ(sim.LastLineRequest().driver, c.driver);
