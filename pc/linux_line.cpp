@@ -52,7 +52,28 @@ bool Refused(int code) {
   return code == ENOTTY || code == EINVAL;
 }
 
+int SocketOption(int fd, int option) {
+  int value = -1;
+  socklen_t size = sizeof value;
+  if (::getsockopt(fd, SOL_SOCKET, option, &value, &size) != 0) return -1;
+  return value;
+}
+
+bool IsTcp(int fd) {
+  const int domain = SocketOption(fd, SO_DOMAIN);
+  return (domain == AF_INET || domain == AF_INET6) && SocketOption(fd, SO_TYPE) == SOCK_STREAM;
+}
+
 }  // namespace
+
+bool IsOpenSocket(int fd) {
+  struct stat status {};
+  return fd >= 0 && ::fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+bool IsOpenTerminal(int fd) {
+  return fd >= 0 && ::isatty(fd) == 1;
+}
 
 LinuxLine::LinuxLine(LinuxPlatform& platform, std::size_t receiveCapacity)
     : platform_(platform), capacity_(std::max<std::size_t>(receiveCapacity, 1)) {}
@@ -61,7 +82,8 @@ LinuxLine::~LinuxLine() {
   Close();
 }
 
-bool LinuxLine::OpenInherited(int readFd, int writeFd, int handshake, std::string& error) {
+bool LinuxLine::OpenInherited(int readFd, int writeFd, int handshake, TelnetMode telnet,
+                              std::string& error) {
   Close();
   InstallSignalHandlers();
   struct stat readStat {
@@ -78,6 +100,10 @@ bool LinuxLine::OpenInherited(int readFd, int writeFd, int handshake, std::strin
   writeTerminal_ = ::isatty(writeFd) == 1;
   readSocket_ = S_ISSOCK(readStat.st_mode);
   writeSocket_ = S_ISSOCK(writeStat.st_mode);
+  readMode_ = readStat.st_mode;
+  tcp_ = readSocket_ && writeSocket_ && IsTcp(readFd) && IsTcp(writeFd);
+  telnet_ = readSocket_ && writeSocket_ &&
+            (telnet == TelnetMode::kOn || (telnet == TelnetMode::kAuto && tcp_));
 
   // Put each terminal (one, when both descriptors lead to the same) in raw mode.
   savedTerminals_ = 0;
@@ -109,6 +135,17 @@ bool LinuxLine::OpenInherited(int readFd, int writeFd, int handshake, std::strin
   return true;
 }
 
+bool LinuxLine::OpenSocketHandle(int fd, TelnetMode telnet, std::string& error) {
+  if (!IsOpenSocket(fd)) {
+    Close();
+    error = DescriptorName(fd) + " is not an open socket";
+    return false;
+  }
+  if (!OpenInherited(fd, fd, 0, telnet, error)) return false;
+  Adopt(fd);
+  return true;
+}
+
 bool LinuxLine::OpenDevice(const std::string& device, int handshake, std::string& error) {
   Close();
   InstallSignalHandlers();
@@ -126,10 +163,35 @@ bool LinuxLine::OpenDevice(const std::string& device, int handshake, std::string
     error = device + " is not a serial device";
     return false;
   }
+  if (!SetUpTerminal(fd, device, handshake, error)) {
+    ::close(fd);
+    return false;
+  }
+  device_ = device;
+  ownsFd_ = true;
+  Started(fd, fd);
+  return true;
+}
+
+bool LinuxLine::OpenTerminalHandle(int fd, int handshake, std::string& error) {
+  Close();
+  InstallSignalHandlers();
+  if (!IsOpenTerminal(fd)) {
+    error = DescriptorName(fd) + " is not an open terminal";
+    return false;
+  }
+  if (!SetUpTerminal(fd, DescriptorName(fd), handshake, error)) return false;
+  Adopt(fd);
+  Started(fd, fd);
+  return true;
+}
+
+// Raw mode, the flow control asked for and CLOCAL on a serial terminal; its settings and modem
+// lines are kept to be given back at Close.
+bool LinuxLine::SetUpTerminal(int fd, const std::string& name, int handshake, std::string& error) {
   SavedTerminal& saved = terminals_[0];
   if (::tcgetattr(fd, &saved.settings) != 0) {
-    error = "cannot read the settings of " + device + ": " + Reason(errno);
-    ::close(fd);
+    error = "cannot read the settings of " + name + ": " + Reason(errno);
     return false;
   }
   termios raw = saved.settings;
@@ -138,19 +200,26 @@ bool LinuxLine::OpenDevice(const std::string& device, int handshake, std::string
   // carrier drops nor hold back reads and writes while it is missing.
   raw.c_cflag |= CREAD | CLOCAL;
   if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
-    error = "cannot set up " + device + ": " + Reason(errno);
-    ::close(fd);
+    error = "cannot set up " + name + ": " + Reason(errno);
     return false;
   }
   saved.fd = fd;
   savedTerminals_ = 1;
   if (::ioctl(fd, TIOCMGET, &savedModemLines_) == 0) modemFd_ = fd;
   readTerminal_ = writeTerminal_ = true;
-  readSocket_ = writeSocket_ = false;
+  readSocket_ = writeSocket_ = tcp_ = telnet_ = false;
+  readMode_ = S_IFCHR;
   inherited_ = false;
-  ownsFd_ = true;
-  Started(fd, fd);
   return true;
+}
+
+// A descriptor the BBS left open becomes the line: a program the sysop runs must not inherit it.
+// The standard descriptors are the process's own and are handed on (or replaced) in any case.
+void LinuxLine::Adopt(int fd) {
+  adoptedFd_ = fd;
+  if (fd <= STDERR_FILENO) return;
+  adoptedFdFlags_ = ::fcntl(fd, F_GETFD);
+  if (adoptedFdFlags_ != -1) ::fcntl(fd, F_SETFD, adoptedFdFlags_ | FD_CLOEXEC);
 }
 
 void LinuxLine::Started(int readFd, int writeFd) {
@@ -162,11 +231,17 @@ void LinuxLine::Started(int readFd, int writeFd) {
   if (readFlags_ != -1) ::fcntl(readFd, F_SETFL, readFlags_ | O_NONBLOCK);
   if (writeFlags_ != -1) ::fcntl(writeFd, F_SETFL, writeFlags_ | O_NONBLOCK);
   open_ = true;
-  inputEnded_ = outputBroken_ = hungUp_ = letGo_ = false;
+  inputEnded_ = outputBroken_ = hungUp_ = letGo_ = sending_ = false;
   received_.clear();
+  codec_ = TelnetCodec{};
+  answers_.clear();
   ClearHangupSignal();
   platform_.AddInputSource(
       readFd_, [this] { Drain(); }, [this] { return Watching(); });
+  if (telnet_) {
+    answers_ = codec_.Offer();
+    FlushAnswers();
+  }
 }
 
 void LinuxLine::Close() {
@@ -183,9 +258,14 @@ void LinuxLine::Close() {
     if (writeFlags_ != -1) ::fcntl(writeFd_, F_SETFL, writeFlags_);
   }
   if (ownsFd_) ::close(readFd_);
-  open_ = inherited_ = ownsFd_ = letGo_ = false;
-  readFd_ = writeFd_ = modemFd_ = -1;
+  if (adoptedFd_ > STDERR_FILENO && adoptedFdFlags_ != -1) {
+    ::fcntl(adoptedFd_, F_SETFD, adoptedFdFlags_);
+  }
+  open_ = inherited_ = ownsFd_ = letGo_ = telnet_ = tcp_ = false;
+  readFd_ = writeFd_ = modemFd_ = adoptedFd_ = adoptedFdFlags_ = -1;
+  device_.clear();
   received_.clear();
+  answers_.clear();
 }
 
 void LinuxLine::RestoreTerminals() {
@@ -199,15 +279,20 @@ bool LinuxLine::Watching() const {
   return open_ && !inputEnded_ && !hungUp_ && received_.size() < capacity_;
 }
 
-// Takes what has arrived, as much as the receive buffer holds.
+// Takes what has arrived, as much as the receive buffer holds, and answers what telnet asked.
 void LinuxLine::Drain() {
   if (!Watching()) return;
+  ReadAvailable();
+  FlushAnswers();
+}
+
+void LinuxLine::ReadAvailable() {
   std::uint8_t chunk[4096];
   while (received_.size() < capacity_) {
     const std::size_t want = std::min(sizeof chunk, capacity_ - received_.size());
     const ssize_t n = ::read(readFd_, chunk, want);
     if (n > 0) {
-      received_.insert(received_.end(), chunk, chunk + n);
+      Take(chunk, static_cast<std::size_t>(n));
       continue;
     }
     if (n == 0) {
@@ -222,6 +307,18 @@ void LinuxLine::Drain() {
     inputEnded_ = true;  // an I/O error
     return;
   }
+}
+
+// Received bytes into the receive buffer: on a telnet line what the codec makes of them, which is
+// never more than was read, so the buffer's bound holds.
+void LinuxLine::Take(const std::uint8_t* bytes, std::size_t count) {
+  if (!telnet_) {
+    received_.insert(received_.end(), bytes, bytes + count);
+    return;
+  }
+  std::string data;
+  codec_.Decode(std::string_view(reinterpret_cast<const char*>(bytes), count), data, answers_);
+  received_.insert(received_.end(), data.begin(), data.end());
 }
 
 // A descriptor that reports a hang-up or an error while it has nothing to read would wake every
@@ -270,9 +367,27 @@ bool LinuxLine::Carrier() {
 }
 
 void LinuxLine::Send(std::string_view bytes, bool giveUpWithoutCarrier) {
+  if (!open_) return;
+  if (!telnet_) {
+    Write(bytes, giveUpWithoutCarrier);
+    return;
+  }
+  std::string out;
+  out.swap(answers_);  // answers that could not go at once go first
+  TelnetCodec::Escape(bytes, out);
+  Write(out, giveUpWithoutCarrier);
+  FlushAnswers();  // answers to what arrived during the send
+}
+
+ssize_t LinuxLine::WriteSome(std::string_view bytes) {
+  return writeSocket_ ? ::send(writeFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                      : ::write(writeFd_, bytes.data(), bytes.size());
+}
+
+void LinuxLine::Write(std::string_view bytes, bool giveUpWithoutCarrier) {
+  sending_ = true;
   while (open_ && !bytes.empty() && !outputBroken_ && !hungUp_) {
-    const ssize_t n = writeSocket_ ? ::send(writeFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL)
-                                   : ::write(writeFd_, bytes.data(), bytes.size());
+    const ssize_t n = WriteSome(bytes);
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       continue;
@@ -283,6 +398,22 @@ void LinuxLine::Send(std::string_view bytes, bool giveUpWithoutCarrier) {
       continue;
     }
     outputBroken_ = true;  // EPIPE, EIO, a reset connection: the caller is gone
+  }
+  sending_ = false;
+}
+
+// Sends the telnet answers as far as the line takes them at once; the rest goes before the next
+// send. Each option answers only when its state changes, so what waits here stays small.
+void LinuxLine::FlushAnswers() {
+  while (!sending_ && !answers_.empty() && open_ && !outputBroken_ && !hungUp_) {
+    const ssize_t n = WriteSome(answers_);
+    if (n > 0) {
+      answers_.erase(0, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) outputBroken_ = true;
+    return;
   }
 }
 
@@ -322,6 +453,7 @@ void LinuxLine::HangUp() {
   hungUp_ = true;
   platform_.RemoveInputSource(readFd_);
   received_.clear();
+  answers_.clear();
   if (readSocket_) ::shutdown(readFd_, SHUT_RDWR);
   if (writeSocket_) ::shutdown(writeFd_, SHUT_RDWR);
   if (readSocket_ && writeSocket_) return;
@@ -349,10 +481,15 @@ void LinuxLine::PurgeInput() {
 
 std::string LinuxLine::Description() const {
   if (!open_) return {};
-  if (!inherited_) return "serial device";
-  if (readSocket_) return "socket";
+  const std::string on = adoptedFd_ >= 0 ? " on descriptor " + std::to_string(adoptedFd_) : "";
+  if (!inherited_) {
+    if (adoptedFd_ < 0) return "serial device " + device_;
+    return (modemFd_ >= 0 ? "serial line" : "pseudo-terminal") + on;
+  }
+  if (readSocket_) return (tcp_ ? "TCP socket" : "socket") + on + (telnet_ ? ", telnet" : "");
   if (readTerminal_) return modemFd_ >= 0 ? "serial line" : "pseudo-terminal";
-  return "pipe";
+  if (S_ISFIFO(readMode_)) return "pipe";
+  return S_ISREG(readMode_) ? "file" : "device";
 }
 
 void LinuxLine::PurgeOutput() {

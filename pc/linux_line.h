@@ -3,7 +3,8 @@
 // Two kinds of line:
 //
 // - The inherited connection: what the BBS handed the door on standard input (read) and standard
-//   output (written): a pseudo-terminal, a pipe pair or a socket. A terminal is put in raw mode
+//   output (written): a pseudo-terminal, a pipe pair or a socket; or a socket the BBS left open
+//   on another descriptor (a DOOR32.SYS handle), used both ways. A terminal is put in raw mode
 //   (8 bits, no echo, no CR/LF translation, no signal keys; its speed is kept) and given back
 //   exactly as it was at Close. End of input, a hang-up, an I/O error or a write error count as a
 //   lost carrier. "Lowering DTR" hangs the connection up: a socket is shut down both ways; a
@@ -12,12 +13,27 @@
 //   again does not bring the connection back. A terminal with modem lines (a real serial port
 //   handed over) is hung up by lowering its DTR line instead, and its carrier detect line counts.
 //
-// - A serial device driven through termios. Open keeps the speed the BBS set and sets 8 data
-//   bits, no parity, raw mode, the receiver on and the modem-status lines left to the door
-//   (CLOCAL: the kernel never hangs the device up behind its back; the door watches the carrier
-//   detect line itself), with the flow control asked for. Close gives back the settings and the
-//   DTR and RTS lines as they were before Open. Modem-line calls that the device refuses (a
-//   pseudo-terminal has no modem lines) count as a carrier present and change nothing.
+// - A serial device driven through termios: a device the line opens by its path, or a terminal
+//   the BBS left open on a descriptor. Open keeps the speed the BBS set and sets 8 data bits, no
+//   parity, raw mode, the receiver on and the modem-status lines left to the door (CLOCAL: the
+//   kernel never hangs the device up behind its back; the door watches the carrier detect line
+//   itself), with the flow control asked for. Close gives back the settings and the DTR and RTS
+//   lines as they were before Open. Modem-line calls that the device refuses (a pseudo-terminal
+//   has no modem lines) count as a carrier present and change nothing.
+//
+// Telnet: an inherited connection whose descriptors are sockets speaks telnet underneath when
+// the telnet setting says so (kAuto: TCP sockets; kOn: any sockets; kOff: never); a terminal, a
+// pipe or a serial device never does. The line then sends the door's offer (telnet.h) as it
+// opens, runs every received byte through a TelnetCodec (the receive buffer holds the decoded
+// bytes, the caller's keys), sends the codec's answers at once, in order with the door's output
+// (never inside a send, whose doubled 255s must stay together: answers to what arrives during a
+// send follow it), and doubles every 255 it sends. Purging input drops decoded bytes only: the
+// codec keeps its place in the stream, so the rest of a command that was cut by the purge is
+// still read as a command.
+//
+// A descriptor the BBS left open stays open at Close (the BBS owns it); while the line is open it
+// is marked close-on-exec (a descriptor above standard error), so a program the sysop runs never
+// inherits the caller's connection, and its flag is put back at Close.
 //
 // Both kinds set their descriptors non-blocking while the line is open (and put the flags back
 // at Close; standard error shares the flag when it is the same open terminal as standard
@@ -31,6 +47,7 @@
 // line installs them.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <cstddef>
@@ -39,9 +56,16 @@
 #include <string>
 #include <string_view>
 
+#include "pc/platform.h"
+#include "pc/telnet.h"
+
 namespace wirefox::pc {
 
 class LinuxPlatform;
+
+// Whether `fd` is an open socket; an open terminal. False for -1 or a closed descriptor.
+bool IsOpenSocket(int fd);
+bool IsOpenTerminal(int fd);
 
 class LinuxLine {
  public:
@@ -57,13 +81,23 @@ class LinuxLine {
   // has its own and ignores it). A failure says why in `error`, naming the descriptor or device.
   //
   // The inherited connection on the two descriptors (0 and 1 for the door itself). They stay
-  // open when the line is closed: they belong to the process, not to the line.
-  bool OpenInherited(int readFd, int writeFd, int handshake, std::string& error);
+  // open when the line is closed: they belong to the process, not to the line. `telnet` says
+  // whether sockets speak telnet (kAuto when not given).
+  bool OpenInherited(int readFd, int writeFd, int handshake, TelnetMode telnet, std::string& error);
+  bool OpenInherited(int readFd, int writeFd, int handshake, std::string& error) {
+    return OpenInherited(readFd, writeFd, handshake, TelnetMode::kAuto, error);
+  }
+  // A socket the BBS left open on `fd`: the connection both ways, as an inherited one.
+  bool OpenSocketHandle(int fd, TelnetMode telnet, std::string& error);
   // A serial device, by its path.
   bool OpenDevice(const std::string& device, int handshake, std::string& error);
+  // A terminal the BBS left open on `fd`, set up and given back as a device is but not closed.
+  bool OpenTerminalHandle(int fd, int handshake, std::string& error);
   // Gives the line back as it was before it was opened; nothing when no line is open.
   void Close();
   bool IsOpen() const { return open_; }
+  // Whether the line speaks telnet.
+  bool Telnet() const { return telnet_; }
 
   bool CharWaiting();
   std::uint8_t ReadChar();
@@ -73,11 +107,12 @@ class LinuxLine {
   void PurgeInput();
   void PurgeOutput();
 
-  // What the line is, for the sysop's log: "pseudo-terminal", "pipe", "socket", "TCP socket",
-  // "serial device /dev/ttyS0"; empty when it is not open.
+  // What the line is, for the sysop's log: "pseudo-terminal", "pipe", "socket", "TCP socket,
+  // telnet", "TCP socket on descriptor 5, telnet", "serial device /dev/ttyS0", "serial line on
+  // descriptor 5"; empty when it is not open.
   std::string Description() const;
 
-  // Bytes received and not yet read.
+  // Bytes received (decoded, on a telnet line) and not yet read.
   std::size_t Buffered() const { return received_.size(); }
 
  private:
@@ -87,9 +122,16 @@ class LinuxLine {
     termios settings{};
   };
 
+  bool SetUpTerminal(int fd, const std::string& name, int handshake, std::string& error);
+  void Adopt(int fd);
   void Started(int readFd, int writeFd);
   bool Watching() const;
   void Drain();
+  void ReadAvailable();
+  void Take(const std::uint8_t* bytes, std::size_t count);
+  ssize_t WriteSome(std::string_view bytes);
+  void Write(std::string_view bytes, bool giveUpWithoutCarrier);
+  void FlushAnswers();
   void CheckHangUp();
   bool WaitWritable(bool giveUpWithoutCarrier);
   void HangUp();
@@ -106,7 +148,12 @@ class LinuxLine {
   bool writeTerminal_ = false;
   bool readSocket_ = false;
   bool writeSocket_ = false;
-  int readFlags_ = -1;  // the descriptors' file status flags before Open
+  mode_t readMode_ = 0;      // the kind of file on the read descriptor
+  bool tcp_ = false;         // the sockets are TCP sockets
+  std::string device_;       // the device's path, for a device the line opened
+  int adoptedFd_ = -1;       // a descriptor the BBS left open, used as the line
+  int adoptedFdFlags_ = -1;  // its descriptor flags before Open
+  int readFlags_ = -1;       // the descriptors' file status flags before Open
   int writeFlags_ = -1;
   SavedTerminal terminals_[2];
   int savedTerminals_ = 0;
@@ -117,6 +164,10 @@ class LinuxLine {
   bool hungUp_ = false;        // the door hung up an inherited connection (DTR lowered)
   bool letGo_ = false;         // ... and its descriptors now lead to /dev/null
   std::deque<std::uint8_t> received_;
+  bool telnet_ = false;
+  TelnetCodec codec_;
+  std::string answers_;   // telnet answers not yet sent; they go before any later output
+  bool sending_ = false;  // inside a send: answers wait until it is done
 };
 
 }  // namespace wirefox::pc

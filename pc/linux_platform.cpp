@@ -180,14 +180,23 @@ void LinuxPlatform::CloseConsole() {
   console_.Close();
 }
 
-// The line to the caller: the drivers in linux_line.cpp. The inherited connection is the one on
-// standard input and output; a serial device is named in the request.
+// The line to the caller: the drivers in linux_line.cpp. The inherited connection is a socket
+// the BBS left open on the request's handle, or else the one on standard input and output; a
+// serial device is a terminal the BBS left open on the handle, or else the device named in the
+// request. A handle of the wrong kind, or one that is not open, is passed over.
 bool LinuxPlatform::OpenLine(const LineRequest& request, std::string& error) {
   std::string reason;
-  const bool opened =
-      request.driver == LineDriver::kSerialDevice
-          ? line_.OpenDevice(request.device, request.handshake, reason)
-          : line_.OpenInherited(STDIN_FILENO, STDOUT_FILENO, request.handshake, reason);
+  bool opened = false;
+  if (request.driver == LineDriver::kSerialDevice) {
+    opened = IsOpenTerminal(request.handle)
+                 ? line_.OpenTerminalHandle(request.handle, request.handshake, reason)
+                 : line_.OpenDevice(request.device, request.handshake, reason);
+  } else {
+    opened = IsOpenSocket(request.handle)
+                 ? line_.OpenSocketHandle(request.handle, request.telnet, reason)
+                 : line_.OpenInherited(STDIN_FILENO, STDOUT_FILENO, request.handshake,
+                                       request.telnet, reason);
+  }
   if (!opened) error = "COM" + std::to_string(request.port) + ": " + reason;
   return opened;
 }

@@ -222,6 +222,68 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailure{"NoneNamed", "", "COM3: no serial device named"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- A terminal the BBS left open ---------------------------------------------------------
+
+// A terminal on a descriptor of its own is the serial line in place of the device the request
+// names (which does not exist here), set up and given back as a device is, and left open.
+TEST(TerminalHandle, IsTheSerialLineInPlaceOfTheDeviceAndStaysOpen) {
+  PseudoTerminal pty;
+  pty.MakeCooked();
+  const termios before = pty.Settings();
+  pc::LinuxPlatform platform;
+  pc::LineRequest request = DeviceRequest("/dev/wirefox-no-such-tty");
+  request.handle = pty.Slave();
+  request.telnet = pc::TelnetMode::kOn;  // a terminal never speaks telnet
+  std::string error;
+  ASSERT_TRUE(platform.OpenLine(request, error)) << error;
+  EXPECT_EQ(platform.LineDescription(),
+            "pseudo-terminal on descriptor " + std::to_string(pty.Slave()));
+  const termios open = pty.Settings();
+  ExpectRaw(open);
+  EXPECT_NE(open.c_cflag & CLOCAL, 0u);
+  EXPECT_NE(::fcntl(pty.Slave(), F_GETFD) & FD_CLOEXEC, 0) << "no program of the sysop's gets it";
+  Put(pty.Master(), "a\xff\r");
+  std::string got;
+  ASSERT_TRUE(WaitUntil([&] {
+    while (platform.LineCharWaiting())
+      got.push_back(static_cast<char>(platform.LineReadChar()));
+    return got.size() >= 3;
+  }));
+  EXPECT_EQ(got, "a\xff\r");
+  platform.LineSend("x\xff\n", true);
+  EXPECT_EQ(Take(pty.Master(), 3), "x\xff\n");
+  EXPECT_TRUE(Quiet(pty.Master()));
+  platform.CloseLine();
+  EXPECT_TRUE(SameSettings(pty.Settings(), before));
+  EXPECT_EQ(::fcntl(pty.Slave(), F_GETFD) & FD_CLOEXEC, 0) << "its flag is given back";
+  EXPECT_EQ(::fcntl(pty.Slave(), F_GETFL) & O_NONBLOCK, 0);
+  Put(pty.Slave(), "still open");
+  EXPECT_EQ(Take(pty.Master(), 10), "still open");
+}
+
+// A handle that is not an open terminal is passed over: the device is opened as usual.
+TEST(TerminalHandle, ThatIsNoTerminalLeavesTheDevicePath) {
+  int sockets[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  for (const int handle : {-1, 250, sockets[0]}) {
+    pc::LinuxPlatform platform;
+    pc::LineRequest request = DeviceRequest("/dev/wirefox-no-such-tty");
+    request.handle = handle;
+    std::string error;
+    EXPECT_FALSE(platform.OpenLine(request, error)) << handle;
+    EXPECT_EQ(error, "COM3: cannot open /dev/wirefox-no-such-tty: No such file or directory");
+  }
+  PseudoTerminal pty;
+  pc::LinuxPlatform platform;
+  pc::LineRequest request = DeviceRequest(pty.Path());
+  request.handle = sockets[0];
+  std::string error;
+  ASSERT_TRUE(platform.OpenLine(request, error)) << error;
+  EXPECT_EQ(platform.LineDescription(), "serial device " + pty.Path());
+  ::close(sockets[0]);
+  ::close(sockets[1]);
+}
+
 // --- The inherited connection ------------------------------------------------------------
 
 class Inherited : public ::testing::Test {
@@ -343,6 +405,7 @@ TEST_F(PipePair, AWriteToAClosedPipeIsALostCarrierNotTheEndOfTheDoor) {
 
 TEST_F(PipePair, LoweringDtrLetsGoOfBothPipes) {
   Open();
+  EXPECT_EQ(line.Description(), "pipe");
   line.SetDtr(false);
   char c;
   EXPECT_EQ(::read(fromDoor_[0], &c, 1), 0) << "no writer is left";
@@ -355,6 +418,7 @@ TEST_F(Inherited, ATerminalIsPutInRawModeAndGivenBackAsItWas) {
   pty.MakeCooked();
   const termios before = pty.Settings();
   Open(pty.Slave(), pty.Slave());
+  EXPECT_EQ(line.Description(), "pseudo-terminal");
   ExpectRaw(pty.Settings());
   Put(pty.Master(), "a\r");
   EXPECT_EQ(Received(line, 2), "a\r") << "no CR to LF translation";
