@@ -259,12 +259,10 @@ int ProbeCallerCharset() {
   CursorReport after;
   int result = kCharsetCp437;
   // From the row's first column, so that the character cannot meet the right margin.
-  SendToCaller("\r");
-  SendToCaller(kAskCursor);
+  SendToCaller(std::string("\r") + std::string(kAskCursor));
   AwaitEnd end = AwaitReport(scanner, before);
   if (end == AwaitEnd::kReport) {
-    SendToCaller(kTwoByteCharacter);
-    SendToCaller(kAskCursor);
+    SendToCaller(std::string(kTwoByteCharacter) + std::string(kAskCursor));
     end = AwaitReport(scanner, after);
     if (end == AwaitEnd::kReport && after.row == before.row && after.column == before.column + 1)
       result = kCharsetUtf8;
