@@ -69,8 +69,11 @@ void SettleCallerCharset();
 // CR, ESC [ 6 n; the cursor report ESC [ row ; column R; the two bytes of U+00E9; ESC [ 6 n again.
 // A step of one column on the same row is a UTF-8 terminal (1); two columns, any other answer, no
 // answer within kCharsetProbeTicks of either question, or a lost carrier is CP437 (0). Then CR and
-// ESC [ K erase what the probe drew. The reports never become keys; whatever else the caller sent
-// meanwhile is handed back to the line and read first, in order. Waits in pc::Current().Wait().
+// ESC [ K erase what the probe drew (not after a lost carrier, when nothing more is sent). The
+// reports never become keys; whatever else the caller sent meanwhile is handed back to the line
+// and read first, in order, and decoded once the charset is settled. The probe's bytes go out and
+// come in untranslated whatever DoorSession.CallerCharset says, which it leaves as it found it.
+// Waits in pc::Current().Wait(); the CR first keeps the test character away from the right margin.
 int ProbeCallerCharset();
 
 }  // namespace wirefox
