@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "pc/ascii.h"
 #include "pc/clock.h"
 #include "pc/platform.h"
 
@@ -17,25 +18,9 @@ std::string Stamp() {
   const std::int32_t hundredths = pc::HundredthsAtTicks(pc::Current().Ticks());
   const int seconds = hundredths / 100;
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month,
-                date.day, seconds / 3600 % 100, seconds / 60 % 60, seconds % 60);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month, date.day,
+                seconds / 3600 % 100, seconds / 60 % 60, seconds % 60);
   return text;
-}
-
-std::string Escaped(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-      out.push_back(c);
-    } else {
-      out += "\\x";
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 15]);
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -55,7 +40,8 @@ void CloseDoorLog() {
 
 void LogEvent(std::string_view event) {
   if (!DoorLog.file.IsOpen()) return;
-  DoorLog.file.Append(Stamp() + " node " + Escaped(DoorLog.node) + ": " + Escaped(event) + "\n");
+  DoorLog.file.Append(Stamp() + " node " + pc::PrintableAscii(DoorLog.node) + ": " +
+                      pc::PrintableAscii(event) + "\n");
 }
 
 void ReportToSysop(std::string_view text) {

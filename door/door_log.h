@@ -17,9 +17,9 @@
 namespace wirefox {
 
 struct DoorLogRecord {
-  pc::LogFile file;           // closed when there is no log
-  std::string node = "-";     // the node number written in every line
-  std::string leaveReason;    // why the door is leaving, set just before it leaves
+  pc::LogFile file;         // closed when there is no log
+  std::string node = "-";   // the node number written in every line
+  std::string leaveReason;  // why the door is leaving, set just before it leaves
 };
 
 extern DoorLogRecord DoorLog;

@@ -34,8 +34,8 @@ std::optional<EmulationChoice> EmulationValue(const std::string& text) {
 std::string Apply(ValueOption option, std::string_view name, const std::string& value,
                   ProgramOptions& options) {
   auto bad = [&](std::string_view allowed) {
-    return "invalid value '" + value + "' for " + std::string(name) + " (" +
-           std::string(allowed) + ")";
+    return "invalid value '" + value + "' for " + std::string(name) + " (" + std::string(allowed) +
+           ")";
   };
   switch (option) {
     case ValueOption::kDropFile:
@@ -147,7 +147,8 @@ std::string HelpText() {
          "  --drop-file PATH     the BBS drop file, in place of the configuration's item 8\n"
          "                       (its kind is told by its name; LOCAL runs the door locally)\n"
          "  --emulation ascii|ansi|avatar\n"
-         "                       the caller's terminal, in place of the drop file's graphics value\n"
+         "                       the caller's terminal, in place of the drop file's graphics "
+         "value\n"
          "  --charset cp437|utf8|auto\n"
          "                       the caller's character set (default auto: ANSI callers are asked\n"
          "                       at start-up whether their terminal takes UTF-8)\n"

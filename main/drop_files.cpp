@@ -16,29 +16,6 @@ bool Contains(std::string_view path, std::string_view part) {
   return path.find(part) != std::string_view::npos;
 }
 
-const char* KindName(std::int16_t kind) {
-  switch (kind) {
-    case kDropDorinfo:
-      return "DORINFO";
-    case kDropDoorSys:
-      return "DOOR.SYS";
-    case kDropInfoBbs:
-      return "INFO.BBS";
-    case kDropCallinfo:
-      return "CALLINFO.BBS";
-    case kDropSfDat:
-      return "SF*.DAT";
-    case kDropChainTxt:
-      return "CHAIN.TXT";
-    case kDropPcboard:
-      return "PCBOARD.SYS";
-    case kDropDoor32:
-      return "DOOR32.SYS";
-    default:
-      return "unknown";
-  }
-}
-
 // Lines 1 .. last of a text drop file, as lines[1] .. lines[last].
 std::vector<std::string> ReadLines(pc::InputFile& file, std::int16_t kind,
                                    const std::string& shownName) {
@@ -47,10 +24,10 @@ std::vector<std::string> ReadLines(pc::InputFile& file, std::int16_t kind,
   std::string line;
   while (static_cast<int>(lines.size()) <= last) {
     if (!file.ReadLine(line)) {
-      throw StartupFailure(shownName, std::string("Input past end of file: a ") + KindName(kind) +
-                                          " drop file needs " + std::to_string(last) +
-                                          " lines, this one ends after line " +
-                                          std::to_string(lines.size() - 1));
+      throw StartupFailure(
+          shownName, std::string("Input past end of file: a ") + DropKindName(kind) +
+                         " drop file needs " + std::to_string(last) +
+                         " lines, this one ends after line " + std::to_string(lines.size() - 1));
     }
     lines.push_back(line);
   }
@@ -105,9 +82,11 @@ void ReadPcboard(pc::InputFile& file, const std::string& shownName) {
 std::int32_t Door32Number(const std::vector<std::string>& line, int number, const char* what,
                           const std::string& shownName) {
   std::string text = line[static_cast<std::size_t>(number)];
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    text.pop_back();
   std::size_t first = 0;
-  while (first < text.size() && (text[first] == ' ' || text[first] == '\t')) ++first;
+  while (first < text.size() && (text[first] == ' ' || text[first] == '\t'))
+    ++first;
   text.erase(0, first);
   std::size_t digits = text.starts_with('-') ? 1 : 0;
   const bool whole = text.size() > digits && text.size() - digits <= 9 &&
@@ -156,6 +135,31 @@ void ReadDoor32(const std::vector<std::string>& line, const std::string& shownNa
 }
 
 }  // namespace
+
+const char* DropKindName(std::int16_t kind) {
+  switch (kind) {
+    case kDropLocal:
+      return "local";
+    case kDropDorinfo:
+      return "DORINFO";
+    case kDropDoorSys:
+      return "DOOR.SYS";
+    case kDropInfoBbs:
+      return "INFO.BBS";
+    case kDropCallinfo:
+      return "CALLINFO.BBS";
+    case kDropSfDat:
+      return "SF*.DAT";
+    case kDropChainTxt:
+      return "CHAIN.TXT";
+    case kDropPcboard:
+      return "PCBOARD.SYS";
+    case kDropDoor32:
+      return "DOOR32.SYS";
+    default:
+      return "unknown";
+  }
+}
 
 std::int16_t DropKindForPath(std::string_view path) {
   std::int16_t kind = kDropUnknown;

@@ -28,6 +28,10 @@ class InputFile;
 // The kind of drop file an upper-cased path names, or -1 (kDropUnknown).
 std::int16_t DropKindForPath(std::string_view upperPath);
 
+// The kind's name for messages and the log: "DOOR.SYS", "SF*.DAT"; "local" for a local run and
+// "unknown" for -1.
+const char* DropKindName(std::int16_t kind);
+
 // The last line (or, for PCBOARD.SYS, byte) each kind needs.
 int DropFileLastLine(std::int16_t kind);
 

@@ -8,6 +8,7 @@
 #include "game/game_state.h"
 #include "main/command_line.h"
 #include "main/door_state.h"
+#include "main/drop_files.h"
 #include "main/setup.h"
 #include "main/startup.h"
 #include "pc/platform.h"
@@ -16,31 +17,6 @@
 namespace wirefox {
 
 namespace {
-
-const char* DropKindText(std::int16_t kind) {
-  switch (kind) {
-    case kDropLocal:
-      return "local";
-    case kDropDorinfo:
-      return "DORINFO";
-    case kDropDoorSys:
-      return "DOOR.SYS";
-    case kDropInfoBbs:
-      return "INFO.BBS";
-    case kDropCallinfo:
-      return "CALLINFO.BBS";
-    case kDropSfDat:
-      return "SF*.DAT";
-    case kDropChainTxt:
-      return "CHAIN.TXT";
-    case kDropPcboard:
-      return "PCBOARD.SYS";
-    case kDropDoor32:
-      return "DOOR32.SYS";
-    default:
-      return "unknown";
-  }
-}
 
 const char* EmulationText(std::int16_t emulation) {
   if (emulation <= 0) return "ASCII";
@@ -73,10 +49,10 @@ void ApplyOptions(const ProgramOptions& options) {
 }
 
 void LogStart() {
-  std::string line = DoorSession.LocalMode == 1 ? std::string("local")
-                                                : pc::Current().LineDescription();
+  std::string line =
+      DoorSession.LocalMode == 1 ? std::string("local") : pc::Current().LineDescription();
   if (line.empty()) line = "no line";
-  LogEvent("start: caller " + DoorText[CallerName] + ", " + DropKindText(CallerInfo.DropKind) +
+  LogEvent("start: caller " + DoorText[CallerName] + ", " + DropKindName(CallerInfo.DropKind) +
            ", " + EmulationText(DoorSession.Emulation) + ", " +
            (DoorSession.CallerCharset == 1 ? "UTF-8" : "CP437") + ", " + line);
 }

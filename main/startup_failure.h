@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "pc/ascii.h"
+
 namespace wirefox {
 
 // Names the file at fault and what was wrong with it: "WIREFOX.CFG: File not found".
@@ -18,22 +20,9 @@ class StartupFailure : public std::runtime_error {
 
 namespace wirefox {
 
-// A text fit to quote in a message for the sysop's terminal or log: bytes outside printable
-// ASCII are written as \xNN, so that nothing read from a file can act as a control sequence.
+// A text fit to quote in a message for the sysop's terminal or log (pc::PrintableAscii).
 inline std::string Printable(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-      out.push_back(c);
-    } else {
-      out += "\\x";
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 15]);
-    }
-  }
-  return out;
+  return pc::PrintableAscii(text);
 }
 
 }  // namespace wirefox

@@ -19,4 +19,23 @@ inline std::string AsciiUpperCased(std::string_view text) {
   return out;
 }
 
+// A text fit to quote in a message for the sysop's terminal or log: bytes outside printable ASCII
+// (and the backslash) are written as \xNN, so that nothing read from a file or a line can act as
+// a control sequence where the message is read.
+inline std::string PrintableAscii(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      out.push_back(c);
+    } else {
+      out += "\\x";
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 15]);
+    }
+  }
+  return out;
+}
+
 }  // namespace wirefox::pc

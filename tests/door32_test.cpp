@@ -24,7 +24,8 @@ namespace {
 // A DOOR32.SYS as BBS software on Linux writes it: LF line ends.
 std::string Door32(const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& line : lines) text += line + "\n";
+  for (const std::string& line : lines)
+    text += line + "\n";
   return text;
 }
 
@@ -32,8 +33,8 @@ std::string Door32(const std::vector<std::string>& lines) {
 std::vector<std::string> Door32Lines(std::string commType = "2", std::string handle = "7",
                                      std::string realName = "Ada Lovelace",
                                      std::string emulation = "1") {
-  return {commType, handle, "115200", "Kettlecrest BBS", "42", realName, "countess",
-          "100",    "45",   emulation, "3"};
+  return {commType,   handle, "115200", "Kettlecrest BBS", "42", realName,
+          "countess", "100",  "45",     emulation,         "3"};
 }
 
 class Door32Test : public test::SimTest {
@@ -67,7 +68,8 @@ TEST_F(Door32Test, ReadsTheCallerAndTheHandleOfATelnetConnection) {
 }
 
 TEST_F(Door32Test, CrLfLinesReadTheSame) {
-  Load(test::CrlfLines({"2", "7", "115200", "B", "42", "Ada Lovelace", "a", "100", "45", "1", "3"}));
+  Load(
+      test::CrlfLines({"2", "7", "115200", "B", "42", "Ada Lovelace", "a", "100", "45", "1", "3"}));
   EXPECT_EQ(CallerInfo.CallerName, "Ada Lovelace");
   EXPECT_EQ(CallerInfo.Node, "3");
 }
@@ -95,10 +97,10 @@ TEST_F(Door32Test, EmulationNumbersBecomeTheGraphicsValue) {
 
 TEST_F(Door32Test, UnusableFieldsAreNamedWithTheirLine) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {Door32Lines("telnet"),
-       "DOOR32.SYS: line 1: the comm type \"telnet\" is not a whole number"},
-      {Door32Lines("3"), "DOOR32.SYS: line 1: the comm type \"3\" is not 0 (local), 1 (serial) or "
-                         "2 (telnet)"},
+      {Door32Lines("telnet"), "DOOR32.SYS: line 1: the comm type \"telnet\" is not a whole number"},
+      {Door32Lines("3"),
+       "DOOR32.SYS: line 1: the comm type \"3\" is not 0 (local), 1 (serial) or "
+       "2 (telnet)"},
       {Door32Lines("2", ""), "DOOR32.SYS: line 2: the comm handle \"\" is not a whole number"},
       {Door32Lines("2", "9999999999"),
        "DOOR32.SYS: line 2: the comm handle \"9999999999\" is not a whole number"},

@@ -31,7 +31,8 @@ class DoorLogTest : public test::SimTest {
   std::vector<std::string> LogLines(const std::string& name = "wirefox.log") {
     std::ifstream file(dir.Path() + "/" + name);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    for (std::string line; std::getline(file, line);)
+      lines.push_back(line);
     return lines;
   }
 };
@@ -94,7 +95,8 @@ TEST_F(DoorLogTest, StartUpErrorsReachTheLogAndTheConsoleTerminalWithExitCode1) 
   test::WriteConfig(dir, "wirefox.cfg", "/no/such/node9/door.sys");
   sim.SetEnvironment("DOOR_CONSOLE", "/dev/pts/7");
   EXPECT_EQ(Run({"--log", "wirefox.log", "--node", "9", "wirefox.cfg"}), pc::kExitBadSetup);
-  const std::string message = "\nERROR: /NO/SUCH/NODE9/DOOR.SYS not found or BBS type not recognized\n";
+  const std::string message =
+      "\nERROR: /NO/SUCH/NODE9/DOOR.SYS not found or BBS type not recognized\n";
   EXPECT_EQ(sim.Errors(), message);
   EXPECT_EQ(sim.TerminalWrites(), "/dev/pts/7: " + message);
   const std::vector<std::string> lines = LogLines();
@@ -126,9 +128,11 @@ TEST_F(DoorLogTest, ALogThatCannotBeOpenedIsReportedAndTheDoorGoesOn) {
 
 TEST_F(DoorLogTest, TextFromTheDropFileCannotWriteControlBytesIntoTheLog) {
   test::WriteConfig(dir, "wirefox.cfg", "DOOR.SYS");
-  dir.Write("DOOR.SYS", test::CrlfLines({"COM1:", "38400", "8", "1\x1b[2J", "38400", "Y", "Y", "Y",
-                                         "Y", "EVIL\x1b]0;owned\x07", "x", "x", "x", "", "30", "12",
-                                         "x", "3600", "60", "GR"}));
+  dir.Write("DOOR.SYS",
+            test::CrlfLines({"COM1:", "38400", "8",    "1\x1b[2J", "38400",
+                             "Y",     "Y",     "Y",    "Y",        "EVIL\x1b]0;owned\x07",
+                             "x",     "x",     "x",    "",         "30",
+                             "12",    "x",     "3600", "60",       "GR"}));
   sim.After(20, [](pc::SimPlatform& s) { s.PressKey(test::AltKey(test::kScanX)); });
   ASSERT_EQ(Run({"--log", "wirefox.log", "--charset", "cp437", "wirefox.cfg"}), 0);
   for (const std::string& line : LogLines()) {
@@ -143,21 +147,20 @@ TEST_F(DoorLogTest, TextFromTheDropFileCannotWriteControlBytesIntoTheLog) {
 
 TEST_F(DoorLogTest, TheEmulationOptionReplacesTheDropFilesGraphicsValue) {
   // An RBBS-style DORINFO1.DEF writes 2 for ANSI colour.
-  dir.Write("DORINFO1.DEF",
-            test::CrlfLines({"BBS", "JANE", "DOE", "COM1", "9600 BAUD,N,8,1", "0", "ADA", "BYRON",
-                             "LONDON", "2", "30", "45"}));
+  dir.Write("DORINFO1.DEF", test::CrlfLines({"BBS", "JANE", "DOE", "COM1", "9600 BAUD,N,8,1", "0",
+                                             "ADA", "BYRON", "LONDON", "2", "30", "45"}));
   test::WriteConfig(dir, "wirefox.cfg", "DORINFO1.DEF");
   sim.After(20, [](pc::SimPlatform& s) { s.PressKey(test::AltKey(test::kScanX)); });
-  ASSERT_EQ(Run({"--emulation", "ansi", "--charset", "cp437", "--log", "wirefox.log",
-                 "wirefox.cfg"}),
-            0);
+  ASSERT_EQ(
+      Run({"--emulation", "ansi", "--charset", "cp437", "--log", "wirefox.log", "wirefox.cfg"}), 0);
   EXPECT_EQ(DoorSession.Emulation, 1);
   EXPECT_EQ(CallerInfo.GraphicsText, "1");
   EXPECT_NE(LogLines()[0].find(", DORINFO, ANSI, "), std::string::npos) << LogLines()[0];
 }
 
 TEST_F(DoorLogTest, TheDropFileOptionReplacesItemEightEvenForALocalConfiguration) {
-  dir.Write("local", test::CrlfLines({"Ada", "Lovelace", "", "", "0", "", "NO", "LOCAL", "0", "0"}));
+  dir.Write("local",
+            test::CrlfLines({"Ada", "Lovelace", "", "", "0", "", "NO", "LOCAL", "0", "0"}));
   test::WriteDoorSys(dir, "COM1:");
   dir.Write("node1/DOOR.SYS", "");  // not read: the option names the one in the working directory
   sim.After(20, [](pc::SimPlatform& s) { s.PressKey(test::AltKey(test::kScanX)); });

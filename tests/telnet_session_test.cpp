@@ -22,6 +22,7 @@
 #include "pc/linux_line.h"
 #include "pc/linux_platform.h"
 #include "pc/telnet.h"
+#include "tests/support/telnet_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_io.h"
 
@@ -30,19 +31,10 @@ namespace {
 
 using namespace pc::telnet;
 
-constexpr std::uint8_t kNaws = 31;
-constexpr std::uint8_t kTerminalType = 24;
-
-std::string B(std::initializer_list<int> bytes) {
-  std::string out;
-  for (const int b : bytes)
-    out.push_back(static_cast<char>(b));
-  return out;
-}
-
-std::string Cmd(std::uint8_t verb, std::uint8_t option) {
-  return B({kIac, verb, option});
-}
+using test::B;
+using test::Cmd;
+using test::kNaws;
+using test::kTerminalType;
 
 const std::string kOffer =
     Cmd(kWill, kEcho) + Cmd(kWill, kSuppressGoAhead) + Cmd(kWill, kBinary) + Cmd(kDo, kBinary);

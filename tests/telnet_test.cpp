@@ -10,25 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/telnet_bytes.h"
+
 namespace wirefox {
 namespace {
 
 using namespace pc::telnet;
 
-constexpr std::uint8_t kNaws = 31;
-constexpr std::uint8_t kTerminalType = 24;
-
-// Bytes from numbers: B({kIac, kDo, kEcho}).
-std::string B(std::initializer_list<int> bytes) {
-  std::string out;
-  for (const int b : bytes)
-    out.push_back(static_cast<char>(b));
-  return out;
-}
-
-std::string Cmd(std::uint8_t verb, std::uint8_t option) {
-  return B({kIac, verb, option});
-}
+using test::B;
+using test::Cmd;
+using test::kNaws;
+using test::kTerminalType;
 
 struct Decoded {
   std::string data;
