@@ -529,6 +529,7 @@ TEST_F(TelnetCaller, KeysOneAtATimeBackspaceAndByte255) {
   EXPECT_EQ(telnet->DoorExitCode(), 0) << Errors();
   for (const auto& call : missed)
     EXPECT_EQ(call->DoorExitCode(), 0) << "a door whose caller hung up" << Errors();
+  EXPECT_EQ(Errors(), "") << "no door wrote anything on standard error";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -582,11 +583,12 @@ class Door32Call : public ::testing::Test {
     if (door > 0) ExitCode(door);
   }
 
-  // The door's exit code, and nothing went to its standard output.
+  // The door's exit code; nothing went to its standard output, nor to standard error.
   int Finish() {
     const int code = ExitCode(door);
     door = -1;
     EXPECT_EQ(Take(standardOutput, 1), "") << "standard output is not the caller's line";
+    EXPECT_EQ(Errors(), "");
     return code;
   }
 
