@@ -49,6 +49,10 @@ struct CallerInfoRecord {
   std::string ComPortText;
   std::string GraphicsText;
   std::string MinutesText;
+  // Where the drop file gives the minutes left ("line 19", "bytes 110 and 111") and the text it
+  // gives there (for CHAIN.TXT the seconds left), for the message when no minutes are left.
+  std::string MinutesPlace;
+  std::string MinutesGiven;
   // What only some drop files tell: a descriptor the BBS left open for the door and what kind it
   // is (DOOR32.SYS: 1 serial, 2 telnet; 0 none), and the node number (for the log; "" unknown).
   std::int32_t LineHandle = -1;

@@ -34,10 +34,6 @@ std::vector<std::string> ReadLines(pc::InputFile& file, std::int16_t kind,
   return lines;
 }
 
-std::string LastCharacter(const std::string& text) {
-  return text.empty() ? std::string() : text.substr(text.size() - 1);
-}
-
 std::string RightTrimmed(std::string text) {
   while (!text.empty() && text.back() == ' ')
     text.pop_back();
@@ -46,6 +42,67 @@ std::string RightTrimmed(std::string text) {
 
 std::string FlagOne(bool set) {
   return set ? "1" : "";
+}
+
+// --- The port ------------------------------------------------------------------------------------
+//
+// The door reads the port with ParseNumber, which takes "X" for 0 and keeps the low 16 bits of a
+// larger number (65536 is 0 too): a port that is no number would run the door as a local call on
+// the caller's connection, deaf to the hang-up. So every kind's port is checked here, and a drop
+// file whose port is not a number stops the start-up with a message naming the line.
+
+[[noreturn]] void NotAPort(const std::string& shownName, const std::string& place,
+                           std::string_view text, const std::string& rule) {
+  throw StartupFailure(
+      shownName, place + ": the port \"" + Printable(text) + "\" is not a port number: " + rule);
+}
+
+// A port given as one character of a line (or byte of PCBOARD.SYS): a digit, 0 for a local call.
+std::string PortDigit(char c, const std::string& shownName, const std::string& place,
+                      std::string_view shown, const std::string& rule) {
+  if (c < '0' || c > '9') NotAPort(shownName, place, shown, rule);
+  return std::string(1, c);
+}
+
+// A port given as a whole line: a decimal number from 0 (a local call) to 255, blanks (spaces,
+// tabs) around it allowed. The number's digits are kept.
+std::string PortLine(const std::vector<std::string>& line, int number,
+                     const std::string& shownName) {
+  const std::string& text = line[static_cast<std::size_t>(number)];
+  std::size_t first = 0;
+  while (first < text.size() && (text[first] == ' ' || text[first] == '\t'))
+    ++first;
+  std::size_t end = text.size();
+  while (end > first && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+    --end;
+  const std::string digits = text.substr(first, end - first);
+  int value = 0;
+  bool whole = !digits.empty();
+  for (const char c : digits) {
+    if (c < '0' || c > '9') {
+      whole = false;
+      break;
+    }
+    value = value * 10 + (c - '0');
+    if (value > 255) {
+      whole = false;
+      break;
+    }
+  }
+  if (!whole) {
+    NotAPort(shownName, "line " + std::to_string(number), text,
+             "a whole number from 0 to 255 is needed (0 for a local call)");
+  }
+  return digits;
+}
+
+// DORINFO line 4 and CALLINFO.BBS line 29: the last character of the line ("COM1" gives "1").
+std::string PortLastCharacter(const std::vector<std::string>& line, int number,
+                              const std::string& shownName) {
+  const std::string& text = line[static_cast<std::size_t>(number)];
+  return PortDigit(text.empty() ? '\0' : text.back(), shownName, "line " + std::to_string(number),
+                   text,
+                   "its last character must be a digit (COM1 for port 1, COM0 for a local call)");
 }
 
 void ReadPcboard(pc::InputFile& file, const std::string& shownName) {
@@ -74,7 +131,10 @@ void ReadPcboard(pc::InputFile& file, const std::string& shownName) {
   const auto high = static_cast<unsigned char>(at(111));
   const auto minutes = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
   CallerInfo.MinutesText = std::to_string(minutes);
-  CallerInfo.ComPortText = std::string(1, at(126));
+  CallerInfo.MinutesPlace = "bytes 110 and 111";
+  CallerInfo.MinutesGiven = CallerInfo.MinutesText;
+  CallerInfo.ComPortText = PortDigit(at(126), shownName, "byte 126", range(126, 126),
+                                     "it must be a digit (1 for port 1, 0 for a local call)");
 }
 
 // A whole number on a DOOR32.SYS line, blanks around it allowed; a message naming the line when it
@@ -117,6 +177,8 @@ void ReadDoor32(const std::vector<std::string>& line, const std::string& shownNa
   c.CallerSpeed = line[3] + " Baud";
   c.CallerName = line[6].empty() ? line[7] : line[6];
   c.MinutesText = line[9];
+  c.MinutesPlace = "line 9";
+  c.MinutesGiven = line[9];
   const std::int32_t emulation = Door32Number(line, 10, "the emulation", shownName);
   switch (emulation) {
     case 1:
@@ -206,26 +268,36 @@ void ReadDropFile(pc::InputFile& file, std::int16_t kind, const std::string& sho
   CallerInfoRecord& c = CallerInfo;
   switch (kind) {
     case kDropDorinfo:
-      c.ComPortText = LastCharacter(line[4]);  // "COM1" gives "1"
-      c.CallerSpeed = line[5];                 // "2400 BAUD,N,8,1"
+      c.ComPortText = PortLastCharacter(line, 4, shownName);  // "COM1" gives "1"
+      c.CallerSpeed = line[5];                                // "2400 BAUD,N,8,1"
       c.CallerName = line[7] + " " + line[8];
       c.GraphicsText = line[10];
       c.MinutesText = line[12];
+      c.MinutesPlace = "line 12";
+      c.MinutesGiven = line[12];
       break;
     case kDropDoorSys:
-      c.ComPortText = line[1].size() >= 4 ? line[1].substr(3, 1) : "";  // "COM1:" gives "1"
+      // "COM1:" gives "1"
+      c.ComPortText =
+          PortDigit(line[1].size() >= 4 ? line[1][3] : '\0', shownName, "line 1", line[1],
+                    "its 4th character must be a digit (COM1: for port 1, COM0: for "
+                    "a local call)");
       c.CallerSpeed = line[2] + " Baud";
       c.Node = line[4];
       c.CallerName = line[10];
       c.MinutesText = line[19];
+      c.MinutesPlace = "line 19";
+      c.MinutesGiven = line[19];
       c.GraphicsText = FlagOne(line[20] == "GR" || line[20] == "RIP");
       break;
     case kDropInfoBbs:
       c.CallerName = line[1];
       c.CallerSpeed = line[2];
-      c.ComPortText = line[3];
-      if (line[5] == "TRUE") c.ComPortText = std::string(1, '0');  // a local logon
+      // A local logon needs no port.
+      c.ComPortText = line[5] == "TRUE" ? std::string(1, '0') : PortLine(line, 3, shownName);
       c.MinutesText = line[7];
+      c.MinutesPlace = "line 7";
+      c.MinutesGiven = line[7];
       c.GraphicsText = FlagOne(line[8] == "TRUE");
       break;
     case kDropCallinfo: {
@@ -253,15 +325,19 @@ void ReadDropFile(pc::InputFile& file, std::int16_t kind, const std::string& sho
           break;
       }
       c.MinutesText = line[5];
+      c.MinutesPlace = "line 5";
+      c.MinutesGiven = line[5];
       c.GraphicsText = line[6] == "MONO" ? std::string() : std::string(1, '1');
-      c.ComPortText = line[28] == "LOCAL" ? "0" : LastCharacter(line[29]);
+      c.ComPortText = line[28] == "LOCAL" ? "0" : PortLastCharacter(line, 29, shownName);
       break;
     }
     case kDropSfDat:
       c.CallerName = line[2];
       c.CallerSpeed = line[5] + " Baud";
-      c.ComPortText = line[6];
+      c.ComPortText = PortLine(line, 6, shownName);
       c.MinutesText = line[7];
+      c.MinutesPlace = "line 7";
+      c.MinutesGiven = line[7];
       c.GraphicsText = FlagOne(line[10] == "TRUE");
       break;
     case kDropChainTxt: {
@@ -274,8 +350,10 @@ void ReadDropFile(pc::InputFile& file, std::int16_t kind, const std::string& sho
                                             "\" do not fit in a 32-bit number");
       }
       c.MinutesText = SignedNumberText(*seconds / 60);
+      c.MinutesPlace = "line 16 (the seconds left)";
+      c.MinutesGiven = line[16];
       c.CallerSpeed = line[20];
-      c.ComPortText = line[21];
+      c.ComPortText = PortLine(line, 21, shownName);
       break;
     }
     case kDropDoor32:

@@ -37,7 +37,12 @@ int DropFileLastLine(std::int16_t kind);
 
 // Reads the caller's name, speed, port, graphics and minutes from an open drop file of `kind`
 // into CallerInfo. `shownName` names the file in messages. Throws StartupFailure when the file
-// ends before the last line or byte its kind reads, or a number in it is out of range.
+// ends before the last line or byte its kind reads, a number in it is out of range, or its port
+// is not a port number: a digit where the kind gives the port as one character (DORINFO line 4
+// and CALLINFO.BBS line 29 their last, DOOR.SYS line 1 its 4th, PCBOARD.SYS byte 126), a whole
+// number from 0 to 255 with blanks around it allowed where it gives a whole line (INFO.BBS line
+// 3, SF*.DAT line 6, CHAIN.TXT line 21). 0 is a local call; a port the kind's local flag makes
+// 0 (INFO.BBS line 5, CALLINFO.BBS line 28) is not read.
 void ReadDropFile(pc::InputFile& file, std::int16_t kind, const std::string& shownName);
 
 // The caller data of a local run, with no drop file.

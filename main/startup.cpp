@@ -55,8 +55,17 @@ void StartUp(const ProgramOptions& options) {
   if (CallerInfo.DropKind == kDropUnknown) {
     // The line is not open yet: the message reaches the sysop only. The door did not run, and
     // the exit code tells the BBS so.
-    ReportToSysop("\nERROR: " + CallerInfo.DropPath + " not found or BBS type not recognized\n");
+    ReportToSysop("\nERROR: " + PrintablePath(CallerInfo.DropPath) +
+                  " not found or BBS type not recognized\n");
     throw pc::ProgramExit{pc::kExitBadSetup};
+  }
+  if (CallerInfo.DropKind != kDropLocal && ParseNumber(CallerInfo.MinutesText) <= 0) {
+    // The call clock ends such a call as soon as the door has opened: the caller gets the time
+    // limit's message and the BBS exit code 0, as for any call whose time is used up. The sysop
+    // is told why the call was so short.
+    ReportToSysop("wirefox: " + PrintablePath(CallerInfo.DropPath) + ": " +
+                  CallerInfo.MinutesPlace + ": no minutes left (\"" +
+                  Printable(CallerInfo.MinutesGiven) + "\"); the call ends at once\n");
   }
 }
 

@@ -16,6 +16,7 @@
 #include "main/drop_files.h"
 #include "main/startup.h"
 #include "main/startup_failure.h"
+#include "pc/sim_platform.h"
 #include "tests/support/sim_fixture.h"
 
 namespace wirefox {
@@ -386,6 +387,171 @@ TEST_F(DropFileTest, ChainTxtSecondsBecomeWholeMinutesWithASignColumn) {
                                      {16, "-120", &CallerFields::minutes, "-2"},
                                      {16, "180000", &CallerFields::minutes, " 3000"},
                                  });
+}
+
+// --- The port ------------------------------------------------------------------------------------
+
+// `base` with some lines replaced.
+std::vector<std::string> WithLines(const TextDrop& base,
+                                   std::initializer_list<std::pair<int, std::string>> set) {
+  std::vector<std::string> lines = base.lines;
+  for (const auto& [number, text] : set)
+    lines[number - 1] = text;
+  return lines;
+}
+
+// The door reads the port text with ParseNumber: what it makes of each good port.
+TEST_F(DropFileTest, APortNumberIsReadFromEveryKind) {
+  struct Case {
+    TextDrop base;
+    std::vector<std::pair<int, std::string>> lines;
+    std::int32_t port;
+  };
+  const Case cases[] = {
+      {Dorinfo(), {{4, "COM0"}}, 0},
+      {Dorinfo(), {{4, "COM9"}}, 9},
+      {Dorinfo(), {{4, "7"}}, 7},
+      {DoorSys(), {{1, "COM0:"}}, 0},
+      {DoorSys(), {{1, "COM4"}}, 4},
+      {InfoBbs(), {{3, "0"}}, 0},
+      {InfoBbs(), {{3, " 3 "}}, 3},
+      {InfoBbs(), {{3, "\t255\t"}}, 255},  // a tab is a blank too, not the end of the number
+      {InfoBbs(), {{3, "007"}}, 7},
+      // A local logon needs no port: whatever line 3 holds is not read.
+      {InfoBbs(), {{3, "X"}, {5, "TRUE"}}, 0},
+      {Callinfo(), {{29, "COM0"}}, 0},
+      {Callinfo(), {{29, "2"}}, 2},
+      {Callinfo(), {{28, "LOCAL"}, {29, ""}}, 0},
+      {SfDat(), {{6, "0"}}, 0},
+      {SfDat(), {{6, "12"}}, 12},
+      {ChainTxt(), {{21, "0"}}, 0},
+      {ChainTxt(), {{21, " 1"}}, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = c.base.lines;
+    for (const auto& [number, text] : c.lines)
+      lines[number - 1] = text;
+    SCOPED_TRACE(c.base.fileName + " line " + std::to_string(c.lines[0].first) + " \"" +
+                 Printable(c.lines[0].second) + "\"");
+    CallerInfo = CallerInfoRecord{};
+    WriteAndLoad(c.base.fileName, Joined(lines, "\r\n"));
+    EXPECT_EQ(ParseNumber(CallerInfo.ComPortText), c.port);
+  }
+}
+
+// A port that is no number would be read as 0 (the door's number reading takes "X" for 0, and
+// 65536 has 0 in its low 16 bits) and run the door as a local call on the caller's connection.
+TEST_F(DropFileTest, APortThatIsNotAPortNumberStopsWithTheLine) {
+  struct Case {
+    TextDrop base;
+    int line;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {Dorinfo(), 4, {"COMX", "", "COM-", "COM "}},
+      {DoorSys(), 1, {"COMX:", "COM", "", "COM-1:", "COM :", "COM\x1b:"}},
+      {InfoBbs(), 3, {"X", "65536", "256", "", "  ", "-1", "1X", "&H1", "3.0", "1 2"}},
+      {Callinfo(), 29, {"COMX", "", "COM-"}},
+      {SfDat(), 6, {"X", "65536", "", "-2"}},
+      {ChainTxt(), 21, {"X", "65536", "", "-1", "99999999999999999999"}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& text : c.texts) {
+      SCOPED_TRACE(c.base.fileName + " line " + std::to_string(c.line) + " \"" + Printable(text) +
+                   "\"");
+      std::vector<std::string> lines = c.base.lines;
+      lines[c.line - 1] = text;
+      dir.Write(c.base.fileName, Joined(lines, "\r\n"));
+      const std::string message = FailureLoading(c.base.fileName);
+      EXPECT_TRUE(StartsWith(message, c.base.fileName + ": line " + std::to_string(c.line) +
+                                          ": the port \"" + Printable(text) +
+                                          "\" is not a port number: "))
+          << Printable(message);
+    }
+  }
+}
+
+TEST_F(DropFileTest, PcboardPortByteMustBeADigit) {
+  for (const char good : {'0', '9'}) {
+    std::string bytes = PcboardBytes();
+    PutBytes(bytes, 126, std::string(1, good));
+    CallerInfo = CallerInfoRecord{};
+    WriteAndLoad("PCBOARD.SYS", bytes);
+    EXPECT_EQ(CallerInfo.ComPortText, std::string(1, good));
+  }
+  for (const std::string& bad : {std::string("X"), std::string(" "), std::string(1, '\0'),
+                                 std::string("-"), std::string("\xff")}) {
+    SCOPED_TRACE(Printable(bad));
+    std::string bytes = PcboardBytes();
+    PutBytes(bytes, 126, bad);
+    dir.Write("PCBOARD.SYS", bytes);
+    const std::string message = FailureLoading("PCBOARD.SYS");
+    EXPECT_TRUE(StartsWith(message, "PCBOARD.SYS: byte 126: the port \"" + Printable(bad) +
+                                        "\" is not a port number: "))
+        << Printable(message);
+  }
+}
+
+// --- No minutes left -----------------------------------------------------------------------------
+
+// A drop file that leaves no minutes is read all the same (the call clock ends the call at once),
+// but the sysop hears which line gave what.
+TEST_F(DropFileTest, NoMinutesLeftIsToldToTheSysopWithTheLine) {
+  struct Case {
+    TextDrop base;
+    int line;
+    std::string text;
+    std::string where;
+  };
+  const Case cases[] = {
+      {Dorinfo(), 12, "0", "line 12"},
+      {DoorSys(), 19, "abc", "line 19"},
+      {DoorSys(), 19, "", "line 19"},
+      {DoorSys(), 19, "-5", "line 19"},
+      {DoorSys(), 19, "\x1b[2J", "line 19"},
+      {InfoBbs(), 7, "0", "line 7"},
+      {Callinfo(), 5, "none", "line 5"},
+      {SfDat(), 7, "-1", "line 7"},
+      {ChainTxt(), 16, "59", "line 16 (the seconds left)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base.fileName + " \"" + Printable(c.text) + "\"");
+    pc::SimPlatform fresh(dir.Path());
+    pc::ScopedPlatform use(fresh);
+    CallerInfo = CallerInfoRecord{};
+    dir.Write(c.base.fileName, Joined(WithLines(c.base, {{c.line, c.text}}), "\r\n"));
+    dir.Write("WIREFOX.CFG",
+              CrlfLines({"Jane", "Doe", "x", "x", "0", "x", "NO", c.base.fileName, "0", "0"}));
+    StartUp("wirefox.cfg");  // returns: the call goes on, to end as soon as its clock starts
+    EXPECT_EQ(fresh.Errors(), "wirefox: " + c.base.fileName + ": " + c.where +
+                                  ": no minutes left (\"" + Printable(c.text) +
+                                  "\"); the call ends at once\n");
+  }
+  // One minute is enough to say nothing; so is the local call's fixed 180.
+  for (const TextDrop& drop : {DoorSys(), ChainTxt()}) {
+    pc::SimPlatform fresh(dir.Path());
+    pc::ScopedPlatform use(fresh);
+    dir.Write(drop.fileName, Joined(WithLines(drop, {drop.kind == kDropChainTxt
+                                                         ? std::pair<int, std::string>{16, "60"}
+                                                         : std::pair<int, std::string>{19, "1"}}),
+                                    "\r\n"));
+    dir.Write("WIREFOX.CFG",
+              CrlfLines({"Jane", "Doe", "x", "x", "0", "x", "NO", drop.fileName, "0", "0"}));
+    StartUp("wirefox.cfg");
+    EXPECT_EQ(fresh.Errors(), "") << drop.fileName;
+  }
+}
+
+TEST_F(DropFileTest, PcboardWithNoMinutesNamesItsBytes) {
+  std::string bytes = PcboardBytes();
+  PutBytes(bytes, 110, std::string("\xFB\xFF", 2));
+  dir.Write("PCBOARD.SYS", bytes);
+  dir.Write("WIREFOX.CFG",
+            CrlfLines({"Jane", "Doe", "x", "x", "0", "x", "NO", "PCBOARD.SYS", "0", "0"}));
+  StartUp("wirefox.cfg");
+  EXPECT_EQ(sim.Errors(),
+            "wirefox: PCBOARD.SYS: bytes 110 and 111: no minutes left (\"-5\"); the call ends at "
+            "once\n");
 }
 
 // --- Which kind a path names ---------------------------------------------------------------------

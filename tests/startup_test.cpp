@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "door/door_log.h"
 #include "main/door_state.h"
 #include "main/program.h"
 #include "main/startup.h"
 #include "main/startup_failure.h"
 #include "pc/ascii.h"
 #include "pc/program_exit.h"
+#include "tests/support/door_files.h"
 #include "tests/support/sim_fixture.h"
 
 namespace wirefox {
@@ -80,6 +87,109 @@ TEST_F(StartUpTest, AnUnusableFileStopsWithItsNameAndExitCodeOne) {
   EXPECT_EQ(sim.Errors(),
             "wirefox: DOOR.SYS: Input past end of file: a DOOR.SYS drop file needs 20 lines, "
             "this one ends after line 2\n");
+}
+
+// A port that is no number ("COMX:") would run the door as a local call on the caller's
+// connection, with no console and deaf to the hang-up: start-up stops instead, before the line.
+TEST_F(StartUpTest, APortThatIsNotANumberStopsBeforeTheLineWithExitCodeOne) {
+  dir.Write("wirefox.cfg", Config("door.sys"));
+  test::WriteDoorSys(dir, "COMX:");
+  EXPECT_EQ(RunProgram("wirefox.cfg"), pc::kExitBadSetup);
+  EXPECT_EQ(sim.Errors(),
+            "wirefox: DOOR.SYS: line 1: the port \"COMX:\" is not a port number: its 4th "
+            "character must be a digit (COM1: for port 1, COM0: for a local call)\n");
+  EXPECT_EQ(sim.Sent(), "");
+  EXPECT_EQ(sim.LineOpenCount(), 0);
+}
+
+// Whatever bytes a configuration names, the messages about it show them escaped; a path of
+// printable characters (backslashes included) is shown as it is.
+TEST_F(StartUpTest, ControlBytesInPathsAreEscapedInTheMessages) {
+  struct Case {
+    std::string dropPath;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"DOOR\x1b[2J.SYS", "DOOR\\x1B[2J.SYS"},
+      {"C:\\BBS\\\x07"
+       "DOOR.SYS",
+       "C:\\x5CBBS\\x5C\\x07DOOR.SYS"},
+      {"C:\\BBS\\DOOR.SYS", "C:\\BBS\\DOOR.SYS"},
+      {"\xE9T\xE9.SYS", "\\xE9T\\xE9.SYS"},
+  };
+  for (const Case& c : cases) {
+    pc::SimPlatform fresh(dir.Path());
+    pc::ScopedPlatform use(fresh);
+    dir.Write("wirefox.cfg", Config(c.dropPath));
+    EXPECT_EQ(RunProgram("wirefox.cfg"), pc::kExitBadSetup);
+    EXPECT_EQ(fresh.Errors(), "\nERROR: " + c.shown + " not found or BBS type not recognized\n")
+        << pc::PrintableAscii(c.dropPath);
+  }
+  // The configuration's own path comes from the command line.
+  EXPECT_EQ(RunProgram("NO\x1b]0;X\x07.CFG"), pc::kExitBadSetup);
+  EXPECT_EQ(sim.Errors(), "wirefox: NO\\x1B]0;X\\x07.CFG: File not found\n");
+}
+
+// A drop file that leaves the caller no minutes: the call ends at once as the time limit (exit
+// code 0, the caller told the time is up), and the sysop hears why on standard error and in the
+// log.
+TEST_F(StartUpTest, NoMinutesLeftEndsTheCallAtOnceAndTellsTheSysop) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> lines;
+    std::string message;
+  };
+  auto doorSys = [](std::string minutes) {
+    return std::vector<std::string>{"COM1:", "38400", "8",        "1", "38400", "Y", "Y",
+                                    "Y",     "Y",     "JOHN",     "x", "x",     "x", "",
+                                    "30",    "12",    "12-12-26", "0", minutes, "GR"};
+  };
+  std::vector<std::string> chain(32, "x");
+  chain[13] = "1";   // line 14: graphics
+  chain[15] = "59";  // line 16: the seconds left
+  chain[20] = "1";   // line 21: the port
+  const Case cases[] = {
+      {"DOOR.SYS", doorSys("abc"),
+       "wirefox: DOOR.SYS: line 19: no minutes left (\"abc\"); the call ends at once\n"},
+      {"DOOR.SYS", doorSys("0"),
+       "wirefox: DOOR.SYS: line 19: no minutes left (\"0\"); the call ends at once\n"},
+      {"DOOR.SYS", doorSys(""),
+       "wirefox: DOOR.SYS: line 19: no minutes left (\"\"); the call ends at once\n"},
+      {"DOOR.SYS", doorSys("-30"),
+       "wirefox: DOOR.SYS: line 19: no minutes left (\"-30\"); the call ends at once\n"},
+      {"CHAIN.TXT", chain,
+       "wirefox: CHAIN.TXT: line 16 (the seconds left): no minutes left (\"59\"); the call ends "
+       "at once\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    pc::SimPlatform fresh(dir.Path());
+    pc::ScopedPlatform use(fresh);
+    DoorSession = DoorSessionRecord{};
+    DoorLog.leaveReason.clear();
+    dir.Write("wirefox.log", "");
+    dir.Write("wirefox.cfg", Config(c.file));
+    std::string text;
+    for (const std::string& line : c.lines)
+      text += line + "\r\n";
+    dir.Write(c.file, text);
+    std::string out;
+    const std::uint32_t start = fresh.Ticks();
+    EXPECT_EQ(
+        RunProgramWithArguments({"--log", "wirefox.log", "--charset", "cp437", "wirefox.cfg"}, out),
+        0);
+    EXPECT_EQ(fresh.Errors(), c.message);
+    EXPECT_NE(fresh.Sent().find(DoorText[ExpiredText]), std::string::npos)
+        << "the caller is told the time is up";
+    // The time-limit message, the hang-up and the way out take a few seconds; a call with one
+    // minute would take more than a thousand ticks.
+    EXPECT_LT(fresh.Ticks() - start, 91u) << "at once: within five seconds";
+    std::ifstream log(dir.Path() + "/wirefox.log");
+    const std::string logged{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+    EXPECT_NE(logged.find("error: " + c.message.substr(0, c.message.size() - 1)), std::string::npos)
+        << logged;
+    EXPECT_NE(logged.find("leave: time limit"), std::string::npos) << logged;
+  }
 }
 
 // A local call (nobody at the keyboard: the idle caller is hung up on) reports nothing and sends
