@@ -72,6 +72,7 @@ int RunProgram(const ProgramOptions& options) {
     }
     StartUp(options);
     ApplyOptions(options);
+    ReportNoMinutesLeft();
     SetUpDoor();
     LogStart();
     RunGame();  // never returns: the game ends by leaving the door

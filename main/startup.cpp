@@ -59,14 +59,17 @@ void StartUp(const ProgramOptions& options) {
                   " not found or BBS type not recognized\n");
     throw pc::ProgramExit{pc::kExitBadSetup};
   }
-  if (CallerInfo.DropKind != kDropLocal && ParseNumber(CallerInfo.MinutesText) <= 0) {
-    // The call clock ends such a call as soon as the door has opened: the caller gets the time
-    // limit's message and the BBS exit code 0, as for any call whose time is used up. The sysop
-    // is told why the call was so short.
-    ReportToSysop("wirefox: " + PrintablePath(CallerInfo.DropPath) + ": " +
-                  CallerInfo.MinutesPlace + ": no minutes left (\"" +
-                  Printable(CallerInfo.MinutesGiven) + "\"); the call ends at once\n");
-  }
+}
+
+void ReportNoMinutesLeft() {
+  if (CallerInfo.DropKind == kDropLocal || CallerInfo.DropKind == kDropUnknown) return;
+  if (ParseNumber(CallerInfo.MinutesText) > 0) return;
+  // The call clock ends such a call as soon as the door has opened: the caller gets the time
+  // limit's message and the BBS exit code 0, as for any call whose time is used up. The sysop is
+  // told why the call was so short.
+  ReportToSysop("wirefox: " + PrintablePath(CallerInfo.DropPath) + ": " + CallerInfo.MinutesPlace +
+                ": no minutes left (\"" + Printable(CallerInfo.MinutesGiven) +
+                "\"); the call ends at once\n");
 }
 
 }  // namespace wirefox

@@ -24,10 +24,14 @@ void LoadCallerData(std::string_view commandTail,
 // reports to the sysop (standard error, the log, the DOOR_CONSOLE terminal: ReportToSysop) and
 // ends the program (pc::ProgramExit) with exit code 1 (pc::kExitBadSetup): after "ERROR: <drop
 // path> not found or BBS type not recognized", or after a message naming the file at fault.
-// A drop file that leaves the caller no minutes (none, 0, negative or no number) is told to the
-// sysop the same way ("wirefox: DOOR.SYS: line 19: no minutes left ("0"); the call ends at
-// once"), and start-up returns: the call clock then ends the call as soon as the door opens.
 void StartUp(std::string_view commandTail);
 void StartUp(const ProgramOptions& options);
+
+// After start-up, once the call's options are applied (so that the log line carries the node):
+// when the drop file leaves the caller no minutes (none, 0, a negative number or no number at
+// all), tells the sysop through ReportToSysop, "wirefox: DOOR.SYS: line 19: no minutes left
+// ("0"); the call ends at once". The program goes on: the call clock ends the call as soon as the
+// door opens, with the time limit's message to the caller and exit code 0.
+void ReportNoMinutesLeft();
 
 }  // namespace wirefox

@@ -522,7 +522,8 @@ TEST_F(DropFileTest, NoMinutesLeftIsToldToTheSysopWithTheLine) {
     dir.Write(c.base.fileName, Joined(WithLines(c.base, {{c.line, c.text}}), "\r\n"));
     dir.Write("WIREFOX.CFG",
               CrlfLines({"Jane", "Doe", "x", "x", "0", "x", "NO", c.base.fileName, "0", "0"}));
-    StartUp("wirefox.cfg");  // returns: the call goes on, to end as soon as its clock starts
+    StartUp("wirefox.cfg");
+    ReportNoMinutesLeft();  // returns: the call goes on, to end as soon as its clock starts
     EXPECT_EQ(fresh.Errors(), "wirefox: " + c.base.fileName + ": " + c.where +
                                   ": no minutes left (\"" + Printable(c.text) +
                                   "\"); the call ends at once\n");
@@ -538,6 +539,7 @@ TEST_F(DropFileTest, NoMinutesLeftIsToldToTheSysopWithTheLine) {
     dir.Write("WIREFOX.CFG",
               CrlfLines({"Jane", "Doe", "x", "x", "0", "x", "NO", drop.fileName, "0", "0"}));
     StartUp("wirefox.cfg");
+    ReportNoMinutesLeft();
     EXPECT_EQ(fresh.Errors(), "") << drop.fileName;
   }
 }
@@ -549,6 +551,7 @@ TEST_F(DropFileTest, PcboardWithNoMinutesNamesItsBytes) {
   dir.Write("WIREFOX.CFG",
             CrlfLines({"Jane", "Doe", "x", "x", "0", "x", "NO", "PCBOARD.SYS", "0", "0"}));
   StartUp("wirefox.cfg");
+  ReportNoMinutesLeft();
   EXPECT_EQ(sim.Errors(),
             "wirefox: PCBOARD.SYS: bytes 110 and 111: no minutes left (\"-5\"); the call ends at "
             "once\n");

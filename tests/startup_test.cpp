@@ -165,6 +165,7 @@ TEST_F(StartUpTest, NoMinutesLeftEndsTheCallAtOnceAndTellsTheSysop) {
     SCOPED_TRACE(c.message);
     pc::SimPlatform fresh(dir.Path());
     pc::ScopedPlatform use(fresh);
+    CallerInfo = CallerInfoRecord{};
     DoorSession = DoorSessionRecord{};
     DoorLog.leaveReason.clear();
     dir.Write("wirefox.log", "");
@@ -186,7 +187,10 @@ TEST_F(StartUpTest, NoMinutesLeftEndsTheCallAtOnceAndTellsTheSysop) {
     EXPECT_LT(fresh.Ticks() - start, 91u) << "at once: within five seconds";
     std::ifstream log(dir.Path() + "/wirefox.log");
     const std::string logged{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
-    EXPECT_NE(logged.find("error: " + c.message.substr(0, c.message.size() - 1)), std::string::npos)
+    // DOOR.SYS line 4 names the node; CHAIN.TXT names none.
+    const std::string node = c.file == "DOOR.SYS" ? "node 1: " : "node -: ";
+    EXPECT_NE(logged.find(node + "error: " + c.message.substr(0, c.message.size() - 1)),
+              std::string::npos)
         << logged;
     EXPECT_NE(logged.find("leave: time limit"), std::string::npos) << logged;
   }
