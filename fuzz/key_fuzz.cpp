@@ -179,6 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   SimPlatform sim(".");
   wirefox::pc::ScopedPlatform installed(sim);
+  // Taking a key is no progress to the spin guard, which counts polls between waits and sends:
+  // reading a flood that is all there at once costs a few polls a key, so the guard gets room
+  // for that on top of its usual limit, and still catches a read that never ends.
+  sim.SetSpinLimit(5000 + 32 * stream.size());
   OpenDoor(utf8);
 
   std::size_t delivered = 0;
