@@ -3,13 +3,14 @@
 //   one piece;
 // - the data is never more than what was received, and the answers never more than three bytes
 //   per negotiation received (so never more than the bytes received): the door never loops;
-// - sent again and again, it gets answers only while an option can still change: in all, at most
-//   what turning every option on and off kMaxTurnsOn times on both sides costs;
+// - sent again and again, it gets answers only while an option can still change: for each option
+//   and side, at most what turning it on and off kMaxTurnsOn times and refusing it once costs;
 // - the door's own bytes, escaped (every 255 doubled) and decoded, come back as they were, with
 //   only the NUL or LF after a CR taken as part of the CR, and no answers.
 //
 // Input: the first byte holds the flags (bit 0: the door sends its opening offer first) and the
 // second the size of the pieces (1 to 256); the rest is what the client sends.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -84,16 +85,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Again and again: the answers run out. Each option on each side can be turned on at most
   // kMaxTurnsOn times and off as often, and is refused once at the end: every change costs one
-  // 3-byte answer. Forty rounds are more than a client needs to use that up for every option, so
-  // a door that kept answering a client who keeps asking would go past the bound.
+  // 3-byte answer. Forty rounds are more than a client needs to use that up, so a door that kept
+  // answering a client who keeps asking would go past the bound for that option.
   if (!received.empty()) {
     TelnetCodec codec;
     if (offer) codec.Offer();
     std::string ignored, answers;
     for (int round = 0; round < 40; ++round)
       codec.Decode(received, ignored, answers);
-    constexpr std::size_t kMostAnswers = 2 * 256 * (2 * TelnetCodec::kMaxTurnsOn + 1) * 3;
-    if (answers.size() > kMostAnswers) Broken(__LINE__);
+    if (answers.size() % 3 != 0) Broken(__LINE__);
+    std::array<int, 512> perOption{};  // the door's side (WILL/WONT), then the client's (DO/DONT)
+    for (std::size_t at = 0; at < answers.size(); at += 3) {
+      const auto verb = static_cast<std::uint8_t>(answers[at + 1]);
+      const auto option = static_cast<std::uint8_t>(answers[at + 2]);
+      if (static_cast<std::uint8_t>(answers[at]) != 255 || verb < 251) Broken(__LINE__);
+      const bool doorSide = verb == 251 || verb == 252;
+      if (++perOption[(doorSide ? 0 : 256) + option] > 2 * TelnetCodec::kMaxTurnsOn + 1)
+        Broken(__LINE__);
+    }
   }
 
   // The door's own bytes round-trip through escaping.
