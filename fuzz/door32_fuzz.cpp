@@ -79,8 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     line.push_back(text);
     at = end + 1;
   }
-  // A file whose last line is empty and has no line end has one line fewer.
-  if (lastEndless && line.size() > 1 && line.back().empty()) line.pop_back();
+  // Without a line end after it, an empty last line is no line at all: the file ends with the
+  // line before.
+  while (lastEndless && line.size() > 1 && line.back().empty())
+    line.pop_back();
   std::string file;
   for (std::size_t k = 1; k < line.size(); ++k) {
     file += line[k];
@@ -109,22 +111,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        WholeNumber(line[2], handle) && WholeNumber(line[10], emulation);
   const bool good = numbers && commType >= 0 && commType <= 2;
   if (!failure.empty()) {
+    const auto wrongMessage = [&failure](int at) {
+      std::fprintf(stderr, "the message: %s\n", failure.c_str());
+      Broken(at);
+    };
     // A message names the file and either the line at fault or where the file ended too soon.
-    if (failure.find("DOOR32.SYS") == std::string::npos) Broken(__LINE__);
+    if (failure.find("DOOR32.SYS") == std::string::npos) wrongMessage(__LINE__);
     if (lines < 11) {
-      if (failure.find("Input past end of file") == std::string::npos) Broken(__LINE__);
+      if (failure.find("Input past end of file") == std::string::npos) wrongMessage(__LINE__);
       return 0;
     }
     bool namesALine = false;
     for (int k = 1; k <= 11; ++k)
       namesALine |= failure.find("line " + std::to_string(k) + ":") != std::string::npos;
-    if (!namesALine) Broken(__LINE__);
+    if (!namesALine) wrongMessage(__LINE__);
     // A file that reads right may still be refused by a later check, but never for lines 1, 2
     // or 10, and a file that does not read right must be refused.
     if (good && (failure.find("line 1:") != std::string::npos ||
                  failure.find("line 2:") != std::string::npos ||
                  failure.find("line 10:") != std::string::npos))
-      Broken(__LINE__);
+      wrongMessage(__LINE__);
     return 0;
   }
 
