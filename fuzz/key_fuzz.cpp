@@ -1,0 +1,269 @@
+// Fuzzes the door's reading of the caller's keys on the simulated platform: whatever bytes the
+// caller sends, in whatever pieces and at whatever pace, ReadNavKey and WaitKey must never crash
+// or spin, every byte the caller sent must be taken and accounted for, every key is 1 or 2 bytes,
+// and the only 2-byte keys a caller can produce are the named cursor keys.
+//
+// Input: the first byte holds the flags (bit 0: the caller's terminal is UTF-8, so the line
+// decodes UTF-8 into CP437 keys; bit 1: read with WaitKey instead of ReadNavKey), the second the
+// piece size (1 to 256 bytes), the third the pause between pieces (0 to 3 ticks; 0 delivers
+// everything before the first read); the rest is what the caller sends.
+//
+// What each key accounts for is checked against the caller's keys: the bytes themselves, or with
+// UTF-8 decoding on, the keys a separate decoder makes of them.
+// - WaitKey gives those keys one by one, in order.
+// - ReadNavKey gives a plain key as it is; ESC [ and one of A B C D H K as the named cursor key;
+//   ESC alone (nothing within a tick), ESC and anything but "[", or ESC [ and another letter as
+//   nothing. Without UTF-8 decoding the bytes each call took are known, so every call is checked;
+//   with it, the keys given must be the caller's keys in order with only ESC groups left out, and
+//   when everything arrived at once they must be exactly what the rule above makes of them.
+// - A stream that ends inside ESC [ leaves ReadNavKey waiting for the last byte: the carrier is
+//   dropped once the door has waited 40 ticks with everything taken, and the door must then leave
+//   (ProgramExit) with exactly that ESC [ untaken by any key.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "door/call_clock.h"
+#include "door/caller_charset.h"
+#include "door/door_tables.h"
+#include "door/serial_line.h"
+#include "input/keys.h"
+#include "output/console_state.h"
+#include "pc/program_exit.h"
+#include "pc/sim_platform.h"
+
+namespace {
+
+using wirefox::pc::SimPlatform;
+
+constexpr char kEsc = '\x1b';
+
+// A broken invariant: says which one, then aborts, so that libFuzzer keeps the input.
+[[noreturn]] void Broken(int line) {
+  std::fprintf(stderr, "%s:%d: invariant broken\n", __FILE__, line);
+  std::abort();
+}
+
+// The door opened on COM1 with its usual settings, as the tests open it.
+void OpenDoor(bool utf8) {
+  using namespace wirefox;
+  DoorSession = DoorSessionRecord{};
+  SetFixedStrings();
+  SetKeyStrings();
+  const std::int16_t defaults[] = {0, 55, 15,  300, 18, 72, 23, 1,  27, 1, 0,
+                                   5, 1,  120, 0,   0,  0,  1,  42, 1,  1};
+  for (int k = 1; k <= kDoorStateFields; ++k)
+    DoorState[k] = defaults[k];
+  DoorText[HangupText] = " Hanging Up...";
+  DoorText[ReturnText] = "  Returning to BBS...";
+  DoorText[NoCarrierText] = "No Carrier, Communication Lost.";
+  DoorText[CallerName] = "Ada Lovelace";
+  DoorText[CallerSpeed] = "38400 Baud";
+  DoorText[MinutesText] = "10";
+  DoorSession.WindowBottomRow = 23;
+  DoorSession.InactivitySeconds = 300;
+  DoorSession.Emulation = 1;
+  DoorSession.CallerCharset = utf8 ? kCharsetUtf8 : kCharsetCp437;
+  DoorSession.LocalMode = 0;
+  DoorSession.ComPort = 1;
+  DoorSession.PortMode = 0;
+  ResetConsole();
+  StartCallClock();
+  std::int16_t irq = 0;
+  if (!CallerLine.Open(1, irq, 8, 'N', 0, 0, 1).ok) Broken(__LINE__);
+  CallerLine.SetCarrierWatch(1);
+}
+
+// The keys the caller's bytes make: the bytes themselves, or their UTF-8 decoded into CP437.
+std::string CallerKeys(const std::string& bytes, bool utf8) {
+  if (!utf8) return bytes;
+  wirefox::Utf8DecoderState state;
+  std::string keys;
+  for (const char c : bytes)
+    wirefox::DecodeFromCaller(state, static_cast<std::uint8_t>(c), keys);
+  return keys;
+}
+
+bool NamedLetter(char c) {
+  return c == 'A' || c == 'B' || c == 'C' || c == 'D' || c == 'H' || c == 'K';
+}
+
+std::string NamedKey(char letter) {
+  using namespace wirefox;
+  switch (letter) {
+    case 'A':
+      return KeyUp;
+    case 'B':
+      return KeyDown;
+    case 'C':
+      return KeyRight;
+    case 'D':
+      return KeyLeft;
+    case 'H':
+      return KeyHome;
+    default:
+      return KeyEnd;
+  }
+}
+
+// The letter of ESC [ that a named cursor key stands for; 0 for any other 2-byte key.
+char LetterOf(const std::string& key) {
+  for (const char letter : {'A', 'B', 'C', 'D', 'H', 'K'}) {
+    if (key == NamedKey(letter)) return letter;
+  }
+  return 0;
+}
+
+// Whether ReadNavKey may give `result` for `taken`, the keys one call took.
+bool NavResultFits(const std::string& taken, const std::string& result) {
+  if (taken.empty()) return result.empty();
+  if (taken.size() == 1) return taken[0] == kEsc ? result.empty() : result == taken;
+  if (taken[0] != kEsc) return false;
+  if (taken.size() == 2) return taken[1] != '[' && result.empty();
+  if (taken.size() != 3 || taken[1] != '[') return false;
+  return NamedLetter(taken[2]) ? result == NamedKey(taken[2]) : result.empty();
+}
+
+// ReadNavKey's rule over keys that are all there at once; `ends` is set when the keys end inside
+// ESC [, where ReadNavKey waits.
+std::vector<std::string> NavKeysAllAtOnce(const std::string& keys, bool& ends) {
+  std::vector<std::string> out;
+  ends = false;
+  for (std::size_t at = 0; at < keys.size();) {
+    if (keys[at] != kEsc) {
+      out.push_back(keys.substr(at, 1));
+      ++at;
+    } else if (at + 1 == keys.size()) {
+      ++at;  // a lone ESC
+    } else if (keys[at + 1] != '[') {
+      at += 2;
+    } else if (at + 2 == keys.size()) {
+      ends = true;
+      break;
+    } else {
+      if (NamedLetter(keys[at + 2])) out.push_back(NamedKey(keys[at + 2]));
+      at += 3;
+    }
+  }
+  return out;
+}
+
+// Whether `given` (named keys spelt out as ESC [ letter) is `keys` with only whole ESC groups
+// left out: the keys given come out in the caller's order and nothing was made up.
+bool InOrder(const std::vector<std::string>& given, const std::string& keys) {
+  std::size_t at = 0;
+  for (const std::string& key : given) {
+    const std::string spelt = key.size() == 2 ? std::string("\x1b[") + LetterOf(key) : key;
+    const std::size_t found = keys.find(spelt, at);
+    if (found == std::string::npos) return false;
+    at = found + spelt.size();
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  const bool utf8 = (data[0] & 1) != 0;
+  const bool waitKey = (data[0] & 2) != 0;
+  const std::size_t piece = 1 + data[1];
+  const std::string stream(reinterpret_cast<const char*>(data + 3), size - 3);
+  const std::size_t pieces = (stream.size() + piece - 1) / piece;
+  // The pause between pieces, kept so that a whole input lasts under five minutes of the call.
+  std::uint64_t pause = data[2] & 3;
+  if (pieces > 0 && pause * pieces > 5000) pause = 5000 / pieces;
+
+  SimPlatform sim(".");
+  wirefox::pc::ScopedPlatform installed(sim);
+  // Taking a key is no progress to the spin guard, which counts polls between waits and sends:
+  // reading a flood that is all there at once costs a few polls a key, so the guard gets room
+  // for that on top of its usual limit, and still catches a read that never ends.
+  sim.SetSpinLimit(5000 + 32 * stream.size());
+  OpenDoor(utf8);
+
+  std::size_t delivered = 0;
+  if (pause == 0) {
+    sim.CallerSends(stream);
+    delivered = stream.size();
+  } else {
+    for (std::size_t k = 0; k < pieces; ++k) {
+      const std::string part = stream.substr(k * piece, piece);
+      sim.At(1 + k * pause, [part, &delivered](SimPlatform& s) {
+        s.CallerSends(part);
+        delivered += part.size();
+      });
+    }
+  }
+  // The carrier drops when the door has waited 40 ticks with everything taken from the line: only
+  // a read left waiting inside ESC [ sees that.
+  int idle = 0;
+  sim.EveryWait([&](SimPlatform& s) {
+    if (delivered == stream.size() && s.PendingCallerBytes() == 0 && ++idle == 40)
+      s.SetCarrier(false);
+  });
+
+  const std::string allKeys = CallerKeys(stream, utf8);
+  std::vector<std::string> given;
+  std::size_t taken = 0;  // bytes taken from the line so far, when the line does not decode
+  bool left = false;
+  try {
+    for (long rounds = 0;; ++rounds) {
+      if (rounds > 20000 + 8 * static_cast<long>(stream.size())) Broken(__LINE__);  // no progress
+      const bool everything = delivered == stream.size() && sim.PendingCallerBytes() == 0;
+      if (everything && wirefox::CallerLine.CharWaiting() == 0) break;
+      if (waitKey && wirefox::CallerLine.CharWaiting() == 0) {
+        sim.Wait();  // WaitKey would wait for ever: let the caller's next piece arrive
+        continue;
+      }
+      const std::size_t before = delivered - sim.PendingCallerBytes();
+      const std::string key = waitKey ? wirefox::WaitKey() : wirefox::ReadNavKey();
+      const std::size_t after = delivered - sim.PendingCallerBytes();
+      if (key.size() > 2) Broken(__LINE__);
+      // A caller makes no 2-byte key but the named cursor keys (KeyDelete is the console's).
+      if (key.size() == 2 && (waitKey || LetterOf(key) == 0)) Broken(__LINE__);
+      if (!utf8) {
+        const std::string took = stream.substr(before, after - before);
+        if (waitKey ? key != took : !NavResultFits(took, key)) Broken(__LINE__);
+        taken = after;
+      }
+      if (!key.empty()) given.push_back(key);
+      if (key.empty() && after == before) sim.Wait();  // nothing waiting: let time pass
+    }
+  } catch (const wirefox::pc::ProgramExit&) {
+    left = true;
+  } catch (const wirefox::pc::SpinDetected&) {
+    Broken(__LINE__);
+  } catch (const wirefox::pc::SimulatedTimeExhausted&) {
+    Broken(__LINE__);
+  }
+
+  if (left) {
+    // Only a read waiting for the last byte of ESC [ may see the carrier drop; the door took
+    // everything the caller sent.
+    if (waitKey || delivered != stream.size() || sim.PendingCallerBytes() != 0) Broken(__LINE__);
+    if (allKeys.size() < 2 || allKeys.compare(allKeys.size() - 2, 2, "\x1b[") != 0)
+      Broken(__LINE__);
+    if (!utf8 && taken + 2 != stream.size()) Broken(__LINE__);
+  } else if (sim.PendingCallerBytes() != 0 || delivered != stream.size()) {
+    Broken(__LINE__);
+  }
+
+  if (waitKey) {
+    std::string joined;
+    for (const std::string& key : given)
+      joined += key;
+    if (joined != allKeys) Broken(__LINE__);
+  } else {
+    if (!InOrder(given, allKeys)) Broken(__LINE__);
+    if (pause == 0) {
+      bool ends = false;
+      if (NavKeysAllAtOnce(allKeys, ends) != given || ends != left) Broken(__LINE__);
+    }
+  }
+  wirefox::CallerLine.Close();
+  return 0;
+}
