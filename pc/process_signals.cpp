@@ -194,7 +194,7 @@ void RememberTerminal(int fd, const termios& settings, std::string_view farewell
     if (slot.fd >= 0) continue;
     slot.settings = settings;
     slot.farewellSize = std::min(farewell.size(), sizeof slot.farewell - 1);
-    std::memcpy(slot.farewell, farewell.data(), slot.farewellSize);
+    if (slot.farewellSize > 0) std::memcpy(slot.farewell, farewell.data(), slot.farewellSize);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     slot.fd = fd;
     return;

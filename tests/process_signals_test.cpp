@@ -3,17 +3,16 @@
 // the door took it over. Whatever signal ends the door, both terminals have their settings back.
 #include "pc/process_signals.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "pc/linux_platform.h"
 #include "tests/support/terminal_io.h"
@@ -28,28 +27,15 @@ bool SameSettings(const termios& a, const termios& b) {
          ::cfgetospeed(&a) == ::cfgetospeed(&b) && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
-// Reads and drops what the door draws on the console, so that its drawing never blocks.
-class Drain {
- public:
-  explicit Drain(int fd)
-      : thread_([this, fd] {
-          while (!stop_) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) == 1) {
-              char buffer[4096];
-              if (::read(fd, buffer, sizeof buffer) <= 0) ::poll(nullptr, 0, 20);
-            }
-          }
-        }) {}
-  ~Drain() {
-    stop_ = true;
-    thread_.join();
+// Reads and drops what the door has drawn on the console so far, so that its drawing never
+// blocks. (No thread does it: the door is forked, and a fork copies only the thread that forks.)
+void Drain(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  char buffer[4096];
+  while (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0 &&
+         ::read(fd, buffer, sizeof buffer) > 0) {
   }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+}
 
 struct Ending {
   pid_t door = -1;
@@ -59,8 +45,9 @@ struct Ending {
 };
 
 // Starts a door with its console on `console` and its line on `line`, sends it `signal` once it
-// waits for the caller, and waits (with bounded patience) for it to end.
-Ending EndTheDoorWith(int signal, PseudoTerminal& console, PseudoTerminal& line) {
+// waits for the caller, and waits (with bounded patience) for it to end. `quiet`: the door's
+// standard error goes nowhere.
+Ending EndTheDoorWith(int signal, bool quiet, PseudoTerminal& console, PseudoTerminal& line) {
   int ready[2];
   int report[2];
   Ending ending;
@@ -71,6 +58,11 @@ Ending EndTheDoorWith(int signal, PseudoTerminal& console, PseudoTerminal& line)
     ::close(report[0]);
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);  // a fault's core dump is not wanted here
+    if (quiet) {
+      // A sanitizer reports the fault signals it handles itself: an expected report, not news.
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) ::dup2(null, STDERR_FILENO);
+    }
     ::setenv("LC_ALL", "C.UTF-8", 1);
     ::setenv("DOOR_CONSOLE_TERM", "xterm-256color", 1);
     LinuxPlatform platform;
@@ -94,11 +86,20 @@ Ending EndTheDoorWith(int signal, PseudoTerminal& console, PseudoTerminal& line)
   }
   ::close(ready[1]);
   ::close(report[1]);
-  char byte = 0;
-  pollfd p{ready[0], POLLIN, 0};
-  if (::poll(&p, 1, 5000) == 1 && ::read(ready[0], &byte, 1) == 1) ::kill(ending.door, signal);
+  const int drawn = console.Master();
+  const auto readyBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < readyBy) {
+    Drain(drawn);
+    pollfd p{ready[0], POLLIN, 0};
+    char byte = 0;
+    if (::poll(&p, 1, 10) == 1) {
+      if (::read(ready[0], &byte, 1) == 1) ::kill(ending.door, signal);
+      break;
+    }
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < deadline) {
+    Drain(drawn);
     if (::waitpid(ending.door, &ending.status, WNOHANG) == ending.door) {
       ending.ended = true;
       break;
@@ -153,11 +154,7 @@ TEST(ProcessSignals, EverySignalThatEndsTheDoorLeavesBothTerminalsAsTheyWere) {
     line.MakeCooked();
     const termios consoleBefore = console.Settings();
     const termios lineBefore = line.Settings();
-    Ending ending;
-    {
-      Drain drain(console.Master());
-      ending = EndTheDoorWith(c.signal, console, line);
-    }
+    const Ending ending = EndTheDoorWith(c.signal, !c.orderly, console, line);
     ASSERT_TRUE(ending.ended) << name << ": the door did not end";
     EXPECT_TRUE(SameSettings(console.Settings(), consoleBefore)) << name << ": the console";
     EXPECT_TRUE(SameSettings(line.Settings(), lineBefore)) << name << ": the caller's line";
