@@ -366,8 +366,8 @@ int LinuxPlatform::RunInteractive(const std::string& program, std::string& error
   if (child == 0) {
     // A process group of its own, so that leaving can end everything started in it.
     ::setpgid(0, 0);
+    if (foreground) WithoutTtou([programTerminal] { ::tcsetpgrp(programTerminal, ::getpid()); });
     if (terminalIn >= 0 && terminalOut >= 0) {
-      if (foreground) WithoutTtou([programTerminal] { ::tcsetpgrp(programTerminal, ::getpid()); });
       ::dup2(terminalIn, STDIN_FILENO);
       ::dup2(terminalOut, STDOUT_FILENO);
       ::dup2(terminalOut, STDERR_FILENO);
