@@ -127,6 +127,7 @@ bool LinuxLine::OpenInherited(int readFd, int writeFd, int handshake, TelnetMode
     }
     saved.fd = fds[i];
     ++savedTerminals_;
+    RememberTerminal(saved.fd, saved.settings);  // given back even if a fault ends the door
   }
   // A real serial line handed over as a terminal has modem lines; a pseudo-terminal has none.
   if (readTerminal_ && ::ioctl(readFd, TIOCMGET, &savedModemLines_) == 0) modemFd_ = readFd;
@@ -205,6 +206,7 @@ bool LinuxLine::SetUpTerminal(int fd, const std::string& name, int handshake, st
   }
   saved.fd = fd;
   savedTerminals_ = 1;
+  RememberTerminal(saved.fd, saved.settings);  // given back even if a fault ends the door
   if (::ioctl(fd, TIOCMGET, &savedModemLines_) == 0) modemFd_ = fd;
   readTerminal_ = writeTerminal_ = true;
   readSocket_ = writeSocket_ = tcp_ = telnet_ = false;
@@ -272,6 +274,7 @@ void LinuxLine::RestoreTerminals() {
   while (savedTerminals_ > 0) {
     const SavedTerminal& saved = terminals_[--savedTerminals_];
     ::tcsetattr(saved.fd, TCSANOW, &saved.settings);
+    ForgetTerminal(saved.fd);
   }
 }
 

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "pc/clock.h"
 #include "pc/process_signals.h"
@@ -241,27 +244,82 @@ std::optional<std::string> LinuxPlatform::Environment(std::string_view name) {
   return std::string(value);
 }
 
-// Waits for the program the sysop runs. When the door is asked to end meanwhile (SIGTERM: the BBS
-// wants it gone), the program is asked to end too, SIGHUP as a terminal hang-up would (an
-// interactive shell ignores SIGTERM) and SIGTERM, and is killed if it has not ended two seconds
-// later, so that the door can still leave the normal way and give back the line and terminal.
-int LinuxPlatform::AwaitProgram(int child) {
-  constexpr auto kPoll = std::chrono::milliseconds(50);
-  constexpr auto kGrace = std::chrono::seconds(2);
-  std::optional<std::chrono::steady_clock::time_point> askedToEnd;
+namespace {
+
+constexpr auto kProgramPoll = std::chrono::milliseconds(20);
+// How long the programs of the sysop's shell have to end after they were asked to (SIGHUP, as a
+// terminal hang-up would, and SIGTERM) before they are killed.
+constexpr auto kProgramGrace = std::chrono::seconds(2);
+
+void Pause(std::chrono::milliseconds length) {
+  const timespec pause{0, std::chrono::nanoseconds(length).count()};
+  ::nanosleep(&pause, nullptr);
+}
+
+// Asks every process of group `group` to end: SIGHUP as a terminal hang-up would (an interactive
+// shell ignores SIGTERM), SIGTERM, and SIGCONT for one that is stopped, so it sees them.
+void AskGroupToEnd(pid_t group) {
+  ::kill(-group, SIGHUP);
+  ::kill(-group, SIGTERM);
+  ::kill(-group, SIGCONT);
+}
+
+// Runs `action` with SIGTTOU held back: a process that is not in its terminal's foreground is
+// otherwise stopped when it sets the terminal's foreground or modes.
+template <typename Action>
+void WithoutTtou(Action action) {
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  ::pthread_sigmask(SIG_BLOCK, &ttou, &before);
+  action();
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+// Ends what is left of process group `group` once its shell has returned: the programs it left
+// running in the background are asked to end, and killed when they have not ended after the
+// grace. The door is their reaper (RunInteractive makes it one), so they are waited for here and
+// leave no zombies. Returns once the group is empty, or a moment after the kill.
+void EndGroup(pid_t group, std::optional<std::chrono::steady_clock::time_point> askedToEnd) {
+  std::optional<std::chrono::steady_clock::time_point> killed;
+  for (;;) {
+    int status = 0;
+    while (::waitpid(-group, &status, WNOHANG) > 0) {
+    }
+    if (::kill(-group, 0) != 0 && errno == ESRCH) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!askedToEnd) {
+      AskGroupToEnd(group);
+      askedToEnd = now;
+    } else if (!killed && now - *askedToEnd > kProgramGrace) {
+      ::kill(-group, SIGKILL);
+      killed = now;
+    } else if (killed && now - *killed > std::chrono::seconds(1)) {
+      return;  // one the kernel cannot end yet (in an uninterruptible wait): not for ever
+    }
+    Pause(kProgramPoll);
+  }
+}
+
+}  // namespace
+
+// Waits for the program the sysop runs (the leader of process group `child`). When the door is
+// asked to end meanwhile (SIGTERM: the BBS wants it gone), the whole group is asked to end too,
+// and killed if it has not ended two seconds later, so that the door can still leave the normal
+// way and give back the line and terminal. `askedToEnd` says when the group was asked.
+int LinuxPlatform::AwaitProgram(int child,
+                                std::optional<std::chrono::steady_clock::time_point>& askedToEnd) {
   for (;;) {
     int waitStatus = 0;
     const pid_t done = ::waitpid(child, &waitStatus, WNOHANG);
     if (done == child || (done < 0 && errno != EINTR)) return waitStatus;
     if (!askedToEnd && TerminationRequested()) {
-      ::kill(child, SIGHUP);
-      ::kill(child, SIGTERM);
+      AskGroupToEnd(child);
       askedToEnd = std::chrono::steady_clock::now();
-    } else if (askedToEnd && std::chrono::steady_clock::now() - *askedToEnd > kGrace) {
-      ::kill(child, SIGKILL);
+    } else if (askedToEnd && std::chrono::steady_clock::now() - *askedToEnd > kProgramGrace) {
+      ::kill(-child, SIGKILL);
     }
-    const timespec pause{0, std::chrono::nanoseconds(kPoll).count()};
-    ::nanosleep(&pause, nullptr);
+    Pause(kProgramPoll);
   }
 }
 
@@ -280,7 +338,7 @@ int LinuxPlatform::RunInteractive(const std::string& program, std::string& error
   struct ResumeConsole {
     LinuxPlatform& platform;
     ~ResumeConsole() {
-      platform.console_.Resume();
+      WithoutTtou([this] { platform.console_.Resume(); });
       platform.Draw();
     }
   } resume{*this};
@@ -295,8 +353,20 @@ int LinuxPlatform::RunInteractive(const std::string& program, std::string& error
   // output: those may be the caller's line.
   const int terminalIn = console_.InputDescriptor();
   const int terminalOut = console_.OutputDescriptor();
+  // When the program's terminal (the console's, else the door's standard input) is the door's
+  // controlling terminal and the door has its foreground, the program's group gets the foreground
+  // (the keys' signals, reading it) while it runs, and the door takes it back after.
+  const int programTerminal = terminalIn >= 0 ? terminalIn : STDIN_FILENO;
+  const pid_t doorGroup = ::getpgrp();
+  const bool foreground = ::tcgetpgrp(programTerminal) == doorGroup;
+  // Whatever the shell leaves running in the background becomes the door's child, so the door
+  // can wait for it when it ends the group.
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   const pid_t child = ::fork();
   if (child == 0) {
+    // A process group of its own, so that leaving can end everything started in it.
+    ::setpgid(0, 0);
+    if (foreground) WithoutTtou([programTerminal] { ::tcsetpgrp(programTerminal, ::getpid()); });
     if (terminalIn >= 0 && terminalOut >= 0) {
       ::dup2(terminalIn, STDIN_FILENO);
       ::dup2(terminalOut, STDOUT_FILENO);
@@ -316,18 +386,26 @@ int LinuxPlatform::RunInteractive(const std::string& program, std::string& error
   if (child < 0) {
     error = std::string("cannot start ") + program + ": " + std::strerror(errno);
   } else {
+    // Set in both, so that neither the door nor the program goes on before it is done.
+    ::setpgid(child, child);
+    if (foreground) WithoutTtou([programTerminal, child] { ::tcsetpgrp(programTerminal, child); });
     int execError = 0;
     ssize_t got;
     do {
       got = ::read(startPipe[0], &execError, sizeof execError);
     } while (got < 0 && errno == EINTR);
-    const int waitStatus = AwaitProgram(child);
+    std::optional<std::chrono::steady_clock::time_point> askedToEnd;
+    const int waitStatus = AwaitProgram(child, askedToEnd);
+    if (foreground)
+      WithoutTtou([programTerminal, doorGroup] { ::tcsetpgrp(programTerminal, doorGroup); });
+    EndGroup(child, askedToEnd);
     if (got == static_cast<ssize_t>(sizeof execError)) {
       error = std::string("cannot start ") + program + ": " + std::strerror(execError);
     } else {
       status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
     }
   }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
   ::close(startPipe[0]);
   ::sigaction(SIGINT, &oldInt, nullptr);
   ::sigaction(SIGQUIT, &oldQuit, nullptr);
@@ -379,17 +457,7 @@ void LinuxPlatform::WriteToTerminal(const std::string& device, std::string_view 
 }
 
 std::string LinuxPlatform::SignalsReceived() {
-  std::string names;
-  switch (pc::TerminationSignal()) {
-    case SIGTERM:
-      names = "SIGTERM";
-      break;
-    case SIGINT:
-      names = "SIGINT";
-      break;
-    default:
-      break;
-  }
+  std::string names = TerminationSignalNames();
   if (HangupSignalled()) names += names.empty() ? "SIGHUP" : " SIGHUP";
   return names;
 }

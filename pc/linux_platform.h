@@ -17,6 +17,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,8 +91,9 @@ class LinuxPlatform : public Platform {
   void Draw();
   // Reads the console's keyboard now when it has not been read for a while and has keys waiting.
   void ReadKeysSoon();
-  // Waits for a program run by RunInteractive; its wait status.
-  int AwaitProgram(int child);
+  // Waits for a program run by RunInteractive; its wait status. `askedToEnd` is set when the
+  // door, asked to end meanwhile, asked the program's group to end too.
+  int AwaitProgram(int child, std::optional<std::chrono::steady_clock::time_point>& askedToEnd);
 
   VideoMemory video_;
   std::vector<InputSource> sources_;

@@ -146,6 +146,37 @@ bool SameTerminal(int a, int b) {
   return sa.st_rdev == sb.st_rdev;
 }
 
+// The size the terminal library is told: the terminal's own, but never more than the door's page
+// of 25 rows and 80 columns, which is all the console ever draws. A terminal that claims an
+// enormous size (65535 x 65535) would otherwise make the library allocate gigabytes for windows
+// nobody draws in, or overflow its sizes. `rows` and `columns` are what the terminal says, 0 for
+// what it does not know.
+void TellSize(int rows, int columns) {
+  if (rows <= 0) rows = LINES;
+  if (columns <= 0) columns = COLS;
+  rows = std::clamp(rows, 1, kScreenRows);
+  columns = std::clamp(columns, 1, kScreenColumns);
+  if (rows != LINES || columns != COLS) resizeterm(rows, columns);
+}
+
+void TellSizeOf(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) size = winsize{};
+  TellSize(size.ws_row, size.ws_col);
+}
+
+// What leaves the terminal's full-screen mode: the normal screen back, the cursor shown, plain
+// colours. Written if a fault ends the door before it could give the terminal back.
+std::string Farewell() {
+  std::string bytes;
+  for (const char* name : {"sgr0", "cnorm", "rmcup"}) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) continue;
+    bytes += value;
+  }
+  return bytes;
+}
+
 }  // namespace
 
 TerminalConsole::~TerminalConsole() {
@@ -210,6 +241,12 @@ bool TerminalConsole::Open(const std::string& device, const std::string& termina
     in_ = out_ = nullptr;
     return false;
   }
+  termios settings{};
+  const bool settingsKnown = ::tcgetattr(inFd, &settings) == 0;
+  // The library is not to take the size from the terminal or from LINES and COLUMNS when it
+  // starts (it would allocate for whatever size they claim): it starts at the size its terminal
+  // description gives, and is told the terminal's size, within the page, at once.
+  use_env(FALSE);
   screen_ = newterm(terminalType.c_str(), out_, in_);
   if (screen_ == nullptr) {
     error = "the terminal type \"" + terminalType + "\" is not in this system's terminal database";
@@ -221,6 +258,8 @@ bool TerminalConsole::Open(const std::string& device, const std::string& termina
   inputFd_ = inFd;
   outputFd_ = outFd;
   set_term(screen_);
+  TellSizeOf(outFd);
+  if (settingsKnown) RememberTerminal(inFd, settings, Farewell());
   raw();
   noecho();
   nonl();
@@ -264,6 +303,7 @@ void TerminalConsole::Close() {
   suspended_ = false;
   delscreen(screen_);
   screen_ = nullptr;
+  ForgetTerminal(inputFd_);
   std::fclose(in_);
   std::fclose(out_);
   in_ = out_ = nullptr;
@@ -301,9 +341,7 @@ void TerminalConsole::Draw(const VideoMemory& video) {
   if (screen_ == nullptr || suspended_) return;
   set_term(screen_);
   if (TakeResizeSignal()) {
-    winsize size{};
-    if (::ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-      resizeterm(size.ws_row, size.ws_col);
+    TellSizeOf(outputFd_);
     repaint_ = true;
   }
   const bool cursorMoved =

@@ -6,14 +6,18 @@
 
 #include <sys/stat.h>
 
+#include <sys/ioctl.h>
+
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <thread>
 
 #include "pc/clock.h"
 #include "pc/linux_platform.h"
 #include "pc/process_signals.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/terminal_io.h"
 
 namespace wirefox {
 namespace {
@@ -157,6 +161,91 @@ TEST(LinuxPlatform, ARequestToEndEndsTheSysopsProgram) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15))
         << script << " kept the door";
   }
+}
+
+// Whether process `pid` is still there (a zombie counts as gone: it runs no more).
+bool Running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const std::size_t end = line.rfind(')');
+  return end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z';
+}
+
+// Programs the sysop started in the shell and left running do not outlive it: when the shell
+// returns, its whole process group is asked to end, and killed after a grace.
+TEST(LinuxPlatform, ProgramsLeftRunningInTheShellEndWithIt) {
+  test::TempDir dir;
+  const std::string pidFile = dir.Path() + "/sleeper.pid";
+  struct Case {
+    const char* name;
+    std::string script;
+  };
+  const Case cases[] = {
+      {"a sleeper", "#!/bin/sh\nsleep 1000 &\necho $! > " + pidFile + "\n"},
+      {"one that ignores HUP and TERM",
+       "#!/bin/sh\n(trap '' HUP TERM; exec sleep 1000) &\necho $! > " + pidFile + "\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string script = dir.Write("shell.sh", c.script);
+    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+    pc::LinuxPlatform platform;
+    std::string error;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(platform.RunInteractive(script, error), 0) << error;
+    const auto took = std::chrono::steady_clock::now() - started;
+    std::ifstream in(pidFile);
+    pid_t sleeper = 0;
+    ASSERT_TRUE(in >> sleeper) << c.name;
+    const bool gone = WaitUntil([&] { return !Running(sleeper); });
+    EXPECT_TRUE(gone) << c.name << " outlived the shell";
+    if (!gone) ::kill(sleeper, SIGKILL);
+    EXPECT_LT(took, std::chrono::seconds(4)) << c.name;
+  }
+}
+
+// When the console's terminal is the door's controlling terminal, the shell's group has its
+// foreground while it runs, and the door has it back afterwards.
+TEST(LinuxPlatform, TheShellHasTheTerminalsForegroundAndTheDoorTakesItBack) {
+  test::TempDir dir;
+  const std::string out = dir.Path() + "/groups.txt";
+  // The shell's own process group and the terminal's foreground group, from /proc.
+  const std::string script = dir.Write(
+      "shell.sh",
+      "#!/bin/sh\nset -- $(sed 's/.*) //' /proc/$$/stat)\necho \"$$ $3 $6\" > " + out + "\n");
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  PseudoTerminal pty;
+  const pid_t door = ::fork();
+  if (door == 0) {
+    // A session of its own with the pseudo-terminal as its controlling terminal, as a door run
+    // from the sysop's own terminal has.
+    ::setsid();
+    const int terminal = ::open(pty.Path().c_str(), O_RDWR);
+    if (terminal < 0 || ::ioctl(terminal, TIOCSCTTY, 0) != 0) ::_exit(2);
+    ::dup2(terminal, STDIN_FILENO);
+    ::dup2(terminal, STDOUT_FILENO);
+    ::setenv("DOOR_CONSOLE_TERM", "xterm-256color", 1);
+    std::thread([master = pty.Master()] {
+      char buffer[4096];
+      while (::read(master, buffer, sizeof buffer) > 0) {
+      }
+    }).detach();
+    pc::LinuxPlatform platform;
+    std::string error;
+    if (!platform.OpenConsole("", error)) ::_exit(3);
+    if (platform.RunInteractive(script, error) != 0) ::_exit(4);
+    if (::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) ::_exit(5);
+    platform.CloseConsole();
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_TRUE(WaitUntil([&] { return ::waitpid(door, &status, WNOHANG) == door; }));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream in(out);
+  long shell = 0, group = 0, foreground = 0;
+  ASSERT_TRUE(in >> shell >> group >> foreground);
+  EXPECT_EQ(group, shell) << "a process group of its own";
+  EXPECT_EQ(foreground, shell) << "in the terminal's foreground";
 }
 
 // Standard error that shares a non-blocking file with the caller's line: a full buffer delays the

@@ -3,13 +3,18 @@
 #include "pc/terminal_console.h"
 
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <curses.h>
 
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "pc/linux_platform.h"
 #include "tests/support/temp_dir.h"
@@ -189,6 +194,67 @@ TEST_F(Console, WithoutUtf8TheLineCharactersOfTheTerminalAreUsed) {
       << "the corners and the line from the terminal's line drawing set";
   for (char c : out)
     ASSERT_LT(static_cast<unsigned char>(c), 0x80u) << "nothing but ASCII goes out";
+}
+
+// A terminal that claims an enormous size, when the console opens or on a resize: the terminal
+// library is told no more than the page (it would otherwise allocate gigabytes, or crash on
+// 65535), and the whole page is still drawn. Each case runs in a process of its own, whose peak
+// memory is measured.
+TEST(ConsoleSize, AHugeTerminalCostsNoMoreThanThePage) {
+  struct Case {
+    int rows;
+    int columns;
+    bool atResize;
+  };
+  for (const Case c : {Case{10000, 10000, false}, Case{65535, 65535, false},
+                       Case{10000, 10000, true}, Case{65535, 65535, true}}) {
+    PseudoTerminal pty;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::setenv("LC_ALL", "C.UTF-8", 1);
+      ::setenv("LINES", "30000", 1);  // nor is the size taken from the environment
+      ::setenv("COLUMNS", "30000", 1);
+      auto setSize = [&pty](int rows, int columns) {
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        ::ioctl(pty.Master(), TIOCSWINSZ, &size);
+      };
+      std::thread([master = pty.Master()] {  // takes what is drawn, so drawing never blocks
+        char buffer[8192];
+        while (::read(master, buffer, sizeof buffer) > 0) {
+        }
+      })
+          .detach();
+      setSize(c.atResize ? 25 : c.rows, c.atResize ? 80 : c.columns);
+      rusage before{};
+      ::getrusage(RUSAGE_SELF, &before);
+      TerminalConsole console;
+      std::string error;
+      if (!console.Open(pty.Path(), kType, error)) ::_exit(2);
+      VideoMemory video;
+      console.Draw(video);
+      if (c.atResize) {
+        setSize(c.rows, c.columns);
+        std::raise(SIGWINCH);
+        console.Draw(video);
+      }
+      if (LINES != kScreenRows || COLS != kScreenColumns) ::_exit(3);
+      if (console.CellsDrawn() != (c.atResize ? 4000u : 2000u)) ::_exit(4);
+      rusage after{};
+      ::getrusage(RUSAGE_SELF, &after);
+      if (after.ru_maxrss - before.ru_maxrss > 32 * 1024) ::_exit(5);  // kilobytes
+      console.Close();
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << c.rows << " x " << c.columns << (c.atResize ? " on a resize" : " at the start") << ": "
+        << (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                              : "signal " + std::to_string(WTERMSIG(status)))
+        << " (2 no console, 3 the library's size, 4 the page not drawn, 5 memory)";
+  }
 }
 
 TEST(ConsoleOpen, SaysWhyItCannotTakeATerminalOver) {
