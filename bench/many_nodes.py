@@ -27,7 +27,8 @@ ru_maxrss), the processor share of a waiting door, and the time from a caller's 
 byte of the door's answer (median, 99th percentile): the key is sent when the door has sent nothing
 for SETTLE seconds (it waits at a prompt), stamped with the wall clock just before send(), and the
 answer's arrival is the kernel's receive time stamp of the socket (SO_TIMESTAMPNS), so the time
-this script's own threads take to get round to reading is not counted.
+this script's own threads take to get round to reading is not counted (a key whose send() came
+more than 0.5 ms after its time stamp, when another thread had the interpreter, is left out).
 
 Usage: bench/many_nodes.py [--build DIR] [--nodes N] [--rate R] [--quiet S] [--patience S]
                            [--seed N] [--rounds quiet,games]
@@ -111,6 +112,7 @@ class Caller:
         self.shown = bytearray()
         self.at = 0  # where the next wait looks from
         self.latencies = []  # seconds from a key to the first byte of its answer
+        self.unsure = 0  # keys whose send time is not known well enough
         self.ended = False
         self._iac = 0  # bytes of a telnet command still to skip
         self._sub = False
@@ -176,11 +178,18 @@ class Caller:
         """Types one key and waits for the first byte of the door's answer; records the time."""
         sent = time.time()
         self.sock.sendall(byte)
+        # Another of this script's threads may take the interpreter between the two clock
+        # readings and send(): a key whose send() was not within half a millisecond of its time
+        # stamp is not counted.
+        sure = time.time() - sent < 0.0005
         end = time.monotonic() + patience
         while time.monotonic() < end:
             stamp = self.read(min(0.5, max(0.001, end - time.monotonic())))
             if stamp is not None:
-                self.latencies.append(max(0.0, stamp - sent))
+                if sure:
+                    self.latencies.append(max(0.0, stamp - sent))
+                else:
+                    self.unsure += 1
                 return True
         return False
 
@@ -227,6 +236,7 @@ class Node:
         self.started = time.monotonic()
         self.ended_after = None  # real seconds from its start to its end
         self.signalled = ""  # what this script had to do to end the door
+        self.schedstat = None  # the last scheduler_figures() seen
 
     def log_text(self):
         try:
@@ -262,6 +272,16 @@ def peak_resident_kib(pid):
     return 0
 
 
+def scheduler_figures(pid):
+    """(seconds run, seconds spent waiting for a processor, times run) from the scheduler."""
+    try:
+        with open(f"/proc/{pid}/schedstat") as f:
+            run, wait, slices = (int(x) for x in f.read().split()[:3])
+        return run / 1e9, wait / 1e9, slices
+    except (OSError, ValueError):
+        return None
+
+
 def start_doors(args, base, count, kinds, environment, minutes):
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.bind(("127.0.0.1", 0))
@@ -294,7 +314,7 @@ def start_doors(args, base, count, kinds, environment, minutes):
         line, _ = through.accept()
         with open(os.path.join(folder, "errors.txt"), "w") as errors:
             node.process = subprocess.Popen(
-                [args.door, "--charset", "cp437", "--log", "door.log", "--node", str(number),
+                (["nice", "-n", str(args.nice)] if args.nice else []) + [args.door, "--charset", "cp437", "--log", "door.log", "--node", str(number),
                  "node.cfg"], cwd=folder, stdin=line, stdout=line, stderr=errors,
                 env=environment, close_fds=True)
         line.close()
@@ -315,6 +335,7 @@ def reap(nodes, stop):
             running = True
             hwm = peak_resident_kib(node.process.pid)
             node.peak_hwm_kib = max(node.peak_hwm_kib, hwm)
+            node.schedstat = scheduler_figures(node.process.pid) or node.schedstat
             pid, status, usage = os.wait4(node.process.pid, os.WNOHANG)
             if pid == node.process.pid:
                 node.process.returncode = os.waitstatus_to_exitcode(status)
@@ -527,6 +548,13 @@ def run_round(args, name, base, environment, script, kinds, minutes):
     peaks = [n.peak_hwm_kib for n in nodes if n.peak_hwm_kib]
     peak = max(peaks) if peaks else 0
     latencies = [v for n in nodes for v in n.caller.latencies]
+    figures = [n.schedstat for n in nodes if n.schedstat]
+    if figures:
+        waited = sum(f[1] for f in figures)
+        slices = sum(f[2] for f in figures)
+        print(f"the doors waited for a processor {waited:.2f} s in all, {waited / slices * 1000:.3f} "
+              f"ms on average each time they were woken ({slices} times; /proc/PID/schedstat, "
+              "sampled every 50 ms)", flush=True)
     print(f"wall time {wall:.1f} s; load average {load_before[0]:.2f} before, "
           f"{load_after[0]:.2f} after", flush=True)
     print(f"processor time of all doors {sum(cpu):.2f} s (user + system); the most one door "
@@ -538,7 +566,8 @@ def run_round(args, name, base, environment, script, kinds, minutes):
     if latencies:
         median = statistics.median(latencies) * 1000
         p99 = percentile(latencies, 0.99) * 1000
-        print(f"key to answer: {len(latencies)} keys, median {median:.3f} ms "
+        unsure = sum(n.caller.unsure for n in nodes)
+        print(f"key to answer: {len(latencies)} keys ({unsure} more not counted), median {median:.3f} ms "
               f"{verdict(median < 1)}, 99th percentile {p99:.3f} ms {verdict(p99 < 5)}, "
               f"largest {max(latencies) * 1000:.3f} ms (targets under 1 ms and under 5 ms)",
               flush=True)
@@ -573,6 +602,9 @@ def main():
     parser.add_argument("--think-most", type=float, default=0.5,
                         help="the most seconds a caller waits before a key")
     parser.add_argument("--rounds", default="quiet,games")
+    parser.add_argument("--nice", type=int, default=0,
+                        help="the doors' niceness (negative, as root, to put them ahead of other "
+                        "work on the machine)")
     args = parser.parse_args()
     args.door = os.path.join(os.path.abspath(args.build), "wirefox")
     if not os.access(args.door, os.X_OK):
