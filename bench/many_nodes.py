@@ -527,7 +527,9 @@ def run_round(args, name, base, environment, script, kinds, minutes):
               flush=True)
         if kind != "caller":
             for n in group:
-                print(f"        node {n.number}: {n.outcome}, exit code {n.code}, "
+                cpu_one = n.rusage.ru_utime + n.rusage.ru_stime if n.rusage else 0.0
+                print(f"        node {n.number}: {n.outcome}, processor {cpu_one:.3f} s, "
+                      f"exit code {n.code}, "
                       f"{n.leave}{'; ' + n.signalled if n.signalled else ''}", flush=True)
     for node in failures:
         ok = False
@@ -571,6 +573,10 @@ def run_round(args, name, base, environment, script, kinds, minutes):
               f"{verdict(median < 1)}, 99th percentile {p99:.3f} ms {verdict(p99 < 5)}, "
               f"largest {max(latencies) * 1000:.3f} ms (targets under 1 ms and under 5 ms)",
               flush=True)
+        slow = [v for v in latencies if v > 0.005]
+        tick = [v for v in slow if 0.045 < v < 0.0565]
+        print(f"keys answered after more than 5 ms: {len(slow)}, of which {len(tick)} took "
+              "45 to 56.5 ms (a clock tick is 54.9 ms)", flush=True)
     for node in nodes:
         try:
             node.caller.sock.close()
