@@ -4,34 +4,35 @@
 Two rounds, each with NODES doors started at once, every door with its own accepted TCP
 connection on 127.0.0.1 as standard input and output (telnet spoken, `--charset cp437`, headless):
 
-  quiet   the doors on the real clock. Every caller waits at the first prompt until all have
-          reached it; then, for QUIET seconds, nobody types and the processor time the doors use
-          is measured (the cost of a waiting door). Then every caller plays the opening screens in
-          step with the others, so that every key is answered while all the doors are running,
-          declines the calls and leaves with the last key.
-  games   the doors under libfaketime with their clock running RATE times as fast (FAKETIME
-          "+0 xRATE"), so that the game's pauses pass quickly. Each caller plays a whole game: it
-          agrees to the calls, answers every prompt (the questionnaire and the password too), dials
-          every number the menu offers and leaves with the last key. One caller in eight is
-          hostile, in turn: a flooder (random bytes of every value, as fast as the door takes
-          them, while it reads what it is sent), a staller (a receive buffer of the smallest
-          size; at the first menu of found numbers it reads nothing more and keeps typing Space,
-          which the door answers by drawing the menu again) and a caller who hangs up at a
-          random moment of its first 30 seconds (half of them with a reset).
+  quiet   the doors on the real clock. Every caller waits at the first prompt until all have reached
+          it; then, for QUIET seconds, nobody types and the processor time the doors use is measured
+          (the cost of a waiting door). Then every caller plays the opening screens, declines the
+          calls and leaves with the last key.
+  games   the doors under libfaketime with their clock running RATE times as fast (FAKETIME "+0
+          xRATE"), so that the game's pauses pass quickly. Each caller plays a whole game: it agrees
+          to the calls, answers every prompt (the questionnaire and the password too), dials every
+          number the menu offers and leaves with the last key. One caller in eight is hostile, in
+          turn: a flooder (random bytes of every value, as fast as the door takes them, while it
+          reads what it is sent), a staller (a receive buffer of the smallest size, and the door's
+          send buffer 4 KiB; at the first menu of found numbers it reads nothing more and keeps
+          typing Space, which the door answers by drawing the menu again) and a caller who hangs up
+          at a random moment of its first 30 seconds (half of them with a reset).
 
 Every well-behaved caller's door must end with exit code 0 and log "the caller finished the game";
-every hostile caller's door must end with exit code 0 within the patience (by default 200 s from
-the round's start: the time limit of 20 of the doors' minutes is 120 s at ten times the speed). Printed: the processor
-time of all doors (user + system, from wait4), the peak resident memory of one door (the largest
-ru_maxrss), the processor share of a waiting door, and the time from a caller's key to the first
-byte of the door's answer (median, 99th percentile): the key is sent when the door has sent nothing
-for SETTLE seconds (it waits at a prompt), stamped with the wall clock just before send(), and the
-answer's arrival is the kernel's receive time stamp of the socket (SO_TIMESTAMPNS), so the time
-this script's own threads take to get round to reading is not counted (a key whose send() came
-more than 0.5 ms after its time stamp, when another thread had the interpreter, is left out).
+every hostile caller's door must end with exit code 0 within the patience (by default 200 s from the
+round's start: the time limit of 20 of the doors' minutes is 120 s at ten times the speed). Printed:
+the processor time of all doors (user + system, from wait4), the peak resident memory of one door
+(the largest VmHWM), the processor share of a waiting door, and the time from a caller's key to the
+first byte of the door's answer (median, 99th percentile): the key is sent when the door has sent
+nothing for SETTLE seconds (it waits at a prompt) and a think time more, stamped with the wall clock
+just before send(), and the answer's arrival is the kernel's receive time stamp of the socket
+(SO_TIMESTAMPNS), so the time this script's own threads take to get round to reading is not counted
+(a key whose send() came more than 0.5 ms after its time stamp, when another thread had the
+interpreter, is left out).
 
 Usage: bench/many_nodes.py [--build DIR] [--nodes N] [--rate R] [--quiet S] [--patience S]
-                           [--seed N] [--rounds quiet,games]
+                           [--minutes M] [--think-least S] [--think-most S] [--seed N]
+                           [--rounds quiet,games] [--nice N]
 Needs: the built door (cmake --build build --target wirefox) and libfaketime (Debian package
 `faketime`) for the games round. Exit status 0 when every check held, 1 otherwise; the targets
 (under 4 MiB a door, under 0.2 % of a core a waiting door, key to answer under 1 ms median and
