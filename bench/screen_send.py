@@ -34,6 +34,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # no __pycache__ left in bench/
 import many_nodes  # noqa: E402  (the caller, the files a door needs)
 
 HUMAN = re.compile(rb"let me know you are a human")
