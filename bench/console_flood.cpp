@@ -39,8 +39,8 @@ void Run(const char* name, int emulation, int rounds) {
       wirefox::ConsolePutText(std::string_view(&c, 1));
   }
   const double seconds = CpuSeconds() - start;
-  std::printf("%-7s caller: %d x 9 bytes in %.3f s of processor time, %.1f us per sequence",
-              name, rounds, seconds, seconds * 1e6 / rounds);
+  std::printf("%-7s caller: %d x 9 bytes in %.3f s of processor time, %.1f us per sequence", name,
+              rounds, seconds, seconds * 1e6 / rounds);
   std::printf(", work %llu (%.0f per byte)\n",
               static_cast<unsigned long long>(wirefox::ConsoleState.Work),
               static_cast<double>(wirefox::ConsoleState.Work) / (9.0 * rounds));

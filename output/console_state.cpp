@@ -65,7 +65,8 @@ std::uint64_t RectangleCells(int top, int left, int bottom, int right) {
   left = std::clamp(left, 1, pc::kScreenColumns);
   right = std::clamp(right, 1, pc::kScreenColumns);
   if (right < left || bottom < top) return 0;
-  return static_cast<std::uint64_t>(bottom - top + 1) * static_cast<std::uint64_t>(right - left + 1);
+  return static_cast<std::uint64_t>(bottom - top + 1) *
+         static_cast<std::uint64_t>(right - left + 1);
 }
 
 // Scrolls or clears a rectangle and counts its cells as work.
@@ -619,8 +620,8 @@ void ClipToWindow(std::int16_t& column, std::int16_t& row) {
 
 void ClearWindow() {
   ConsoleStateRecord& s = ConsoleState;
-  CountedScroll(pc::ScrollDirection::kUp, s.WindowTop, s.WindowLeft, s.WindowBottom,
-                      s.WindowRight, 0, static_cast<std::uint8_t>(s.Attribute));
+  CountedScroll(pc::ScrollDirection::kUp, s.WindowTop, s.WindowLeft, s.WindowBottom, s.WindowRight,
+                0, static_cast<std::uint8_t>(s.Attribute));
   s.CursorColumn = s.WindowLeft;
   s.CursorRow = s.WindowTop;
   UpdateVideoOffset();
@@ -628,8 +629,8 @@ void ClearWindow() {
 
 void ScrollWindowUp() {
   const ConsoleStateRecord& s = ConsoleState;
-  CountedScroll(pc::ScrollDirection::kUp, s.WindowTop, s.WindowLeft, s.WindowBottom,
-                      s.WindowRight, 1, static_cast<std::uint8_t>(s.Attribute));
+  CountedScroll(pc::ScrollDirection::kUp, s.WindowTop, s.WindowLeft, s.WindowBottom, s.WindowRight,
+                1, static_cast<std::uint8_t>(s.Attribute));
 }
 
 void ScrollArea(pc::ScrollDirection direction, int top, int left, int bottom, int right, int lines,

@@ -595,7 +595,7 @@ TEST_F(ConsoleTest, InterpretsTheByteStream) {
        .rows = {{1, "\xff\xff" + Blanks(78)}, {2, Blanks(80)}},
        .cells = {{1, 1, 0xff, 3}},
        .emulation = 1},
-      {.name = "an ANSI caller's ^V ^Y in insert-free text keeps the ANSI colours",
+      {.name = "an ANSI caller's ^V and ^Y are drawn in the ANSI colour",
        .input = "\e[1;31m\x16\x19\e[0mA",
        .row = 1,
        .column = 4,
@@ -914,23 +914,22 @@ TEST_F(ConsoleTest, NestedRepeatsStayWithinTheWorkBound) {
        "abbcabbc.", 1, 9, 7},
       {"65,025 glyphs asked by nine bytes: cut, the window full of them",
        bytes({22, 25, 5, 22, 25, 1, 'a', 255, 255}), std::string(80, 'a'), -1, -1, 7},
-      {"three levels of repeated clears", bytes({22, 25, 9, 22, 25, 5, 22, 25, 1, 12, 255, 255,
-                                                 255}),
-       Blanks(80), 1, 1, 3},
+      {"three levels of repeated clears",
+       bytes({22, 25, 9, 22, 25, 5, 22, 25, 1, 12, 255, 255, 255}), Blanks(80), 1, 1, 3},
       {"a repeated ESC [ 2 J without nesting", bytes({22, 25, 4, 27, '[', '2', 'J', 255}),
        Blanks(80), 1, 1, 7},
       {"a repeated area fill", bytes({22, 25, 6, 22, 13, 0x1e, '#', 30, 90, 255}),
        std::string(80, '#'), 1, 1, 7},
       {"a repeated area scroll", bytes({22, 25, 7, 22, 10, 0, 1, 1, 23, 80, 255}), Blanks(80), 1, 1,
        7},
-      {"^Y character repeats inside a pattern",
-       bytes({22, 25, 6, 25, 'z', 255, 25, 'y', 255, 255}), "", -1, -1, 7},
+      {"^Y character repeats inside a pattern", bytes({22, 25, 6, 25, 'z', 255, 25, 'y', 255, 255}),
+       "", -1, -1, 7},
       // A repeat command whose length and most of its pattern were fed by an earlier repeat: only
       // the two bytes given after it count towards its allowance.
       {"a command begun inside a repeat and ended outside it",
        bytes({22, 25, 8, 22, 25, 255, 22, 25, 1, 12, 254, 1, 12, 255}), Blanks(80), 1, 1, 3},
-      {"a pattern that rebuilds itself as it is fed", bytes({22, 25, 4, 22, 25, 4, 7, 255}), "",
-       -1, -1, 7},
+      {"a pattern that rebuilds itself as it is fed", bytes({22, 25, 4, 22, 25, 4, 7, 255}), "", -1,
+       -1, 7},
   };
   for (const RepeatCase& c : cases) {
     SCOPED_TRACE(c.name);
