@@ -72,11 +72,12 @@ void CountBytes(benchmark::State& state, const Stream& stream) {
 
 // --- The interpreter ---------------------------------------------------------------------------
 
-// The interpreter on the simulated platform, as the door runs it: window rows 1 to 23, AVATAR
-// codes obeyed, colour display.
+// The interpreter on the simulated platform, as the door runs it for an AVATAR caller: window
+// rows 1 to 23, AVATAR codes obeyed, colour display.
 class Console {
  public:
   Console() : installed_(sim_) {
+    DoorSession.Emulation = 2;
     DoorSession.LocalAvatar = 1;
     DoorSession.MonoDisplay = 0;
     ResetConsole();

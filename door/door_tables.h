@@ -35,7 +35,7 @@ enum DoorStateField : int {
   InChat = 16,                // 1 while sysop chat runs                               (0)
   StatusLineOn = 17,          // not 0: the console shows the status rows              (1)
   SpeedColumn = 18,           // column on row 25 of the speed or the local-mode mark  (42)
-  LocalAvatar = 19,           // non-zero: the console obeys the AVATAR codes ^V, ^Y   (1)
+  LocalAvatar = 19,           // non-zero: an AVATAR caller's ^V, ^Y obeyed on console (1)
   ReleaseTimeSlices = 20,     // 1: give time back to the system while waiting        (1)
 };
 inline constexpr int kDoorStateFields = 20;

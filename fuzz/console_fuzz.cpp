@@ -1,9 +1,12 @@
 // Fuzzes the console's screen interpreter: whatever the bytes, fed in whatever pieces, the
-// interpreter must keep its cursor inside the window, write nothing outside the window, and leave
-// the same screen and record as the same bytes fed one at a time.
+// interpreter must keep its cursor inside the window, write nothing outside the window, leave
+// the same screen and record as the same bytes fed one at a time, and keep to its work bound: no
+// n bytes (every prefix of the stream, byte by byte or in pieces) cost more than
+// kConsoleWorkPerByte * n.
 //
-// The first four bytes choose the window (left, top, right, bottom) and the fifth the piece size
-// for ConsolePutText; the rest is the stream.
+// The first four bytes choose the window (left, top, right, bottom) and the fifth whether AVATAR
+// codes are obeyed (an AVATAR caller with LocalAvatar on or off) and the piece size for
+// ConsolePutText; the rest is the stream.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,20 +55,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 5) return 0;
   static wirefox::pc::SimPlatform sim(".");
   static wirefox::pc::ScopedPlatform installed(sim);
+  wirefox::DoorSession.Emulation = 2;
   wirefox::DoorSession.LocalAvatar = static_cast<std::int16_t>(data[4] & 1);
   const std::size_t piece = 1 + (data[4] >> 1) * 40;
   const std::string_view stream(reinterpret_cast<const char*>(data + 5), size - 5);
 
   Start(sim, data);
-  for (const char c : stream)
+  std::uint64_t given = 0;
+  for (const char c : stream) {
     wirefox::ConsolePutChar(static_cast<std::uint8_t>(c));
+    if (wirefox::ConsoleState.Work > wirefox::kConsoleWorkPerByte * ++given) std::abort();
+  }
   CheckWindow(sim.Video());
   const auto expected = sim.Video().bytes;
   const wirefox::ConsoleStateRecord record = wirefox::ConsoleState;
 
   Start(sim, data);
-  for (std::size_t at = 0; at < stream.size(); at += piece)
-    wirefox::ConsolePutText(stream.substr(at, piece));
+  for (std::size_t at = 0; at < stream.size(); at += piece) {
+    const std::string_view text = stream.substr(at, piece);
+    wirefox::ConsolePutText(text);
+    if (wirefox::ConsoleState.Work > wirefox::kConsoleWorkPerByte * (at + text.size()))
+      std::abort();
+  }
   const auto& got = wirefox::ConsoleState;
   if (sim.Video().bytes != expected || got.CursorRow != record.CursorRow ||
       got.CursorColumn != record.CursorColumn || got.Attribute != record.Attribute ||

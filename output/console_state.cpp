@@ -57,11 +57,37 @@ bool InPage(int offset, int cells) {
   return offset >= 0 && cells >= 0 && offset + cells * 2 <= static_cast<int>(pc::kPageBytes);
 }
 
+// The cells of a rectangle once it is brought into the page, as pc::ScrollRectangle brings it;
+// 0 for a crossed one.
+std::uint64_t RectangleCells(int top, int left, int bottom, int right) {
+  top = std::clamp(top, 1, pc::kScreenRows);
+  bottom = std::clamp(bottom, 1, pc::kScreenRows);
+  left = std::clamp(left, 1, pc::kScreenColumns);
+  right = std::clamp(right, 1, pc::kScreenColumns);
+  if (right < left || bottom < top) return 0;
+  return static_cast<std::uint64_t>(bottom - top + 1) *
+         static_cast<std::uint64_t>(right - left + 1);
+}
+
+// Scrolls or clears a rectangle and counts its cells as work.
+void CountedScroll(pc::ScrollDirection direction, int top, int left, int bottom, int right,
+                   int lines, std::uint8_t attribute) {
+  ConsoleState.Work += RectangleCells(top, left, bottom, right);
+  pc::ScrollRectangle(Video(), direction, top, left, bottom, right, lines, attribute);
+}
+
+// Whether ^V and ^Y are AVATAR codes: only for a caller whose terminal speaks AVATAR, and only
+// while the console is told to obey them. Otherwise they are glyphs, as the caller sees them.
+bool AvatarObeyed() {
+  return DoorSession.Emulation >= 2 && DoorSession.LocalAvatar != 0;
+}
+
 // Blanks the cells from `first` through `last` (columns) on `row` in the current attribute.
 void BlankCells(int row, int first, int last) {
   if (last < first) return;
   const int offset = CellOffset(first, row);
   if (!InPage(offset, last - first + 1)) return;
+  ConsoleState.Work += static_cast<std::uint64_t>(last - first + 1);
   std::uint8_t* cell = Video().bytes.data() + offset;
   const auto attribute = static_cast<std::uint8_t>(ConsoleState.Attribute);
   for (int column = first; column <= last; ++column) {
@@ -85,6 +111,7 @@ void NextRow() {
 void PutGlyph(std::uint8_t c) {
   ConsoleStateRecord& s = ConsoleState;
   pc::VideoMemory& video = Video();
+  ++s.Work;
   if (s.VideoOffset >= 0 && s.VideoOffset + 2 <= static_cast<int>(pc::kPageBytes)) {
     video.bytes[static_cast<std::size_t>(s.VideoOffset)] = c;
     video.bytes[static_cast<std::size_t>(s.VideoOffset) + 1] =
@@ -107,6 +134,7 @@ void PutPrintable(std::uint8_t c) {
     if (InPage(s.VideoOffset, cells + 1)) {
       std::uint8_t* cell = Video().bytes.data() + s.VideoOffset;
       std::memmove(cell + 2, cell, static_cast<std::size_t>(cells) * 2);
+      s.Work += static_cast<std::uint64_t>(cells);
     }
   }
   PutGlyph(c);
@@ -116,19 +144,19 @@ void PlainByte(std::uint8_t c) {
   ConsoleStateRecord& s = ConsoleState;
   switch (c) {
     case 22:  // ^V: an AVATAR command follows
-      if (DoorSession.LocalAvatar != 0) {
-        s.AvatarState = -1;
-        s.AvatarBytes.clear();
-        s.EscapeState = 2;
-      }
+      if (!AvatarObeyed()) break;
+      s.AvatarState = -1;
+      s.AvatarBytes.clear();
+      s.EscapeState = 2;
+      s.CommandBytes = s.RepeatDepth > 0 ? 0 : 1;
       return;
     case 25:  // ^Y: character and count follow
-      if (DoorSession.LocalAvatar != 0) {
-        s.AvatarState = 2;
-        s.AvatarBytes.clear();
-        s.AvatarCommand = kAvatarRepeatCharacter;
-        s.EscapeState = 2;
-      }
+      if (!AvatarObeyed()) break;
+      s.AvatarState = 2;
+      s.AvatarBytes.clear();
+      s.AvatarCommand = kAvatarRepeatCharacter;
+      s.EscapeState = 2;
+      s.CommandBytes = s.RepeatDepth > 0 ? 0 : 1;
       return;
     case 12:  // ^L: clear the window in cyan
       s.Attribute = 3;
@@ -159,9 +187,9 @@ void PlainByte(std::uint8_t c) {
       UpdateVideoOffset();
       return;
     default:
-      PutPrintable(c);
-      return;
+      break;
   }
+  PutPrintable(c);  // a glyph: ^V and ^Y too when AVATAR codes are not obeyed
 }
 
 // --- ANSI --------------------------------------------------------------------------------------
@@ -389,6 +417,7 @@ void AvatarCommandByte(std::uint8_t c) {
       if (cells > 0 && InPage(s.VideoOffset, cells + 1)) {
         std::uint8_t* cell = Video().bytes.data() + s.VideoOffset;
         std::memmove(cell, cell + 2, static_cast<std::size_t>(cells) * 2);
+        s.Work += static_cast<std::uint64_t>(cells);
       }
       BlankCells(s.CursorRow, s.WindowRight, s.WindowRight);
       break;
@@ -423,16 +452,15 @@ void AvatarCarryOut() {
     case kAvatarRepeatCharacter: {
       s.EscapeState = 0;
       const std::uint8_t c = byte(0);
-      int count = byte(1);
-      if (s.RepeatDepth > 0) {  // inside a pattern: every glyph counts against the budget
-        if (count > s.RepeatBudget) {
-          count = static_cast<int>(s.RepeatBudget);
+      const int count = byte(1);
+      for (int i = 0; i < count; ++i) {
+        // Inside a pattern every glyph is weighed against the outermost repeat's allowance.
+        if (s.RepeatDepth > 0 && s.Work >= s.RepeatWorkEnd) {
           s.RepeatTruncated = true;
+          return;
         }
-        s.RepeatBudget -= count;
-      }
-      for (int i = 0; i < count; ++i)
         PutGlyph(c);
+      }
       return;
     }
     case 1:
@@ -476,6 +504,7 @@ void AvatarCarryOut() {
           const int offset = CellOffset(column, row);
           if (InPage(offset, 1))
             pc::StoreCell(video, static_cast<std::size_t>(offset), c, attribute);
+          ++s.Work;
         }
       }
       break;
@@ -494,7 +523,7 @@ void AvatarCarryOut() {
       return;
     case kAvatarPatternCount:
       s.EscapeState = 0;
-      RepeatPattern(s.Pattern, byte(0));
+      RepeatPattern(s.Pattern, byte(0), s.CommandBytes);
       s.Pattern.clear();
       return;
     default:  // nothing else gathers bytes
@@ -505,6 +534,7 @@ void AvatarCarryOut() {
 
 void AvatarByte(std::uint8_t c) {
   ConsoleStateRecord& s = ConsoleState;
+  if (s.RepeatDepth == 0) ++s.CommandBytes;
   if (s.AvatarState < 0) {
     AvatarCommandByte(c);
     return;
@@ -517,19 +547,20 @@ void AvatarByte(std::uint8_t c) {
 }
 
 // Writes `pattern` into `out` with every complete nested repeat (^V ^Y m, m bytes, k) replaced by
-// its m bytes written k times. An incomplete one at the end stays as it is.
-void ExpandNestedRepeats(std::string_view pattern, std::string& out) {
+// its m bytes written k times. An incomplete one at the end stays as it is. Stops once `out` holds
+// `limit` bytes.
+void ExpandNestedRepeats(std::string_view pattern, std::string& out, std::uint64_t limit) {
   out.clear();
   std::size_t i = 0;
-  while (i < pattern.size()) {
+  while (i < pattern.size() && out.size() < limit) {
     if (pattern[i] == 22 && i + 2 < pattern.size() && pattern[i + 1] == 25) {
       const std::size_t length = static_cast<std::uint8_t>(pattern[i + 2]);
       const std::size_t countAt = i + 3 + length;
       if (countAt < pattern.size()) {
         const std::string_view inner = pattern.substr(i + 3, length);
         const int count = static_cast<std::uint8_t>(pattern[countAt]);
-        for (int k = 0; k < count; ++k)
-          out.append(inner);
+        for (int k = 0; k < count && out.size() < limit; ++k)
+          out.append(inner.substr(0, std::min<std::uint64_t>(inner.size(), limit - out.size())));
         i = countAt + 1;
         continue;
       }
@@ -589,8 +620,8 @@ void ClipToWindow(std::int16_t& column, std::int16_t& row) {
 
 void ClearWindow() {
   ConsoleStateRecord& s = ConsoleState;
-  pc::ScrollRectangle(Video(), pc::ScrollDirection::kUp, s.WindowTop, s.WindowLeft, s.WindowBottom,
-                      s.WindowRight, 0, static_cast<std::uint8_t>(s.Attribute));
+  CountedScroll(pc::ScrollDirection::kUp, s.WindowTop, s.WindowLeft, s.WindowBottom, s.WindowRight,
+                0, static_cast<std::uint8_t>(s.Attribute));
   s.CursorColumn = s.WindowLeft;
   s.CursorRow = s.WindowTop;
   UpdateVideoOffset();
@@ -598,38 +629,40 @@ void ClearWindow() {
 
 void ScrollWindowUp() {
   const ConsoleStateRecord& s = ConsoleState;
-  pc::ScrollRectangle(Video(), pc::ScrollDirection::kUp, s.WindowTop, s.WindowLeft, s.WindowBottom,
-                      s.WindowRight, 1, static_cast<std::uint8_t>(s.Attribute));
+  CountedScroll(pc::ScrollDirection::kUp, s.WindowTop, s.WindowLeft, s.WindowBottom, s.WindowRight,
+                1, static_cast<std::uint8_t>(s.Attribute));
 }
 
 void ScrollArea(pc::ScrollDirection direction, int top, int left, int bottom, int right, int lines,
                 int attribute) {
   if (lines == 0) lines = DoorSession.WindowBottomRow;
-  pc::ScrollRectangle(Video(), direction, top, left, bottom, right, lines & 0xFF,
-                      static_cast<std::uint8_t>(attribute));
+  CountedScroll(direction, top, left, bottom, right, lines & 0xFF,
+                static_cast<std::uint8_t>(attribute));
 }
 
-void RepeatPattern(std::string_view pattern, int count) {
+void RepeatPattern(std::string_view pattern, int count, std::uint64_t commandBytes) {
   ConsoleStateRecord& s = ConsoleState;
   if (count <= 0) return;
   const bool outermost = s.RepeatDepth <= 0;
   if (outermost) {
     s.RepeatDepth = 0;
-    s.RepeatBudget = kRepeatByteBudget;
+    s.RepeatWorkEnd = s.Work + kRepeatWorkPerByte * commandBytes;
     s.RepeatTruncated = false;
   } else if (s.RepeatDepth >= kMaxRepeatDepth || s.RepeatTruncated) {
     return;  // too deep: dropped
   }
+  // The expansion is work too, and is never built longer than the work left.
+  const std::uint64_t left = s.Work < s.RepeatWorkEnd ? s.RepeatWorkEnd - s.Work : 0;
   std::string& expanded = s.RepeatScratch[static_cast<std::size_t>(s.RepeatDepth)];
-  ExpandNestedRepeats(pattern, expanded);
+  ExpandNestedRepeats(pattern, expanded, left);
+  s.Work += expanded.size();
   ++s.RepeatDepth;
   for (int round = 0; round < count && !s.RepeatTruncated; ++round) {
     for (const char c : expanded) {
-      if (s.RepeatBudget <= 0) {
+      if (s.Work >= s.RepeatWorkEnd) {
         s.RepeatTruncated = true;
         break;
       }
-      --s.RepeatBudget;
       ConsolePutChar(static_cast<std::uint8_t>(c));
       if (s.RepeatTruncated) break;
     }
@@ -645,6 +678,7 @@ void RepeatPattern(std::string_view pattern, int count) {
 void ConsolePutChar(int code) {
   ConsoleStateRecord& s = ConsoleState;
   const auto c = static_cast<std::uint8_t>(code);
+  ++s.Work;
   if (s.EscapeState == 0) {
     PlainByte(c);
   } else if (s.EscapeState == 1) {
@@ -726,11 +760,12 @@ const char* PutLines(const char* p, const char* const end) {
     }
   }
   if (scrolls < 2) return p;
-  pc::ScrollRectangle(Video(), pc::ScrollDirection::kUp, top, left, bottom, right,
-                      static_cast<int>(std::min<long long>(scrolls, height)),
-                      static_cast<std::uint8_t>(s.Attribute));
+  CountedScroll(pc::ScrollDirection::kUp, top, left, bottom, right,
+                static_cast<int>(std::min<long long>(scrolls, height)),
+                static_cast<std::uint8_t>(s.Attribute));
   const long long visible = std::max(firstRow, scrolls + top);
   const RowStart start = starts[static_cast<std::size_t>(visible % height)];
+  s.Work += static_cast<std::uint64_t>(start.at - p);  // the bytes that scrolled out of sight
   s.CursorRow = static_cast<std::int16_t>(visible - scrolls);
   s.CursorColumn = static_cast<std::int16_t>(start.column);
   UpdateVideoOffset();
@@ -745,14 +780,17 @@ const char* FeedText(const char* p, const char* const end, bool batchLines) {
     if (s.EscapeState == 2 && s.MusicState == 0 && s.AvatarState == 0) {
       // The parameters of an ANSI sequence, taken here rather than through a call per byte;
       // the byte that ends them goes the usual way.
+      const char* const from = p;
       while (p < end && AnsiParameterByte(s, static_cast<std::uint8_t>(*p)))
         ++p;
+      s.Work += static_cast<std::uint64_t>(p - from);
       if (p < end) ConsolePutChar(static_cast<std::uint8_t>(*p++));
       continue;
     }
     if (s.EscapeState == 0 && first == 27 && p + 1 < end && p[1] == '[') {
       s.AvatarState = 0;  // as the ESC itself would
       StartAnsiSequence(s);
+      s.Work += 2;
       p += 2;
       continue;
     }
@@ -786,6 +824,7 @@ const char* FeedText(const char* p, const char* const end, bool batchLines) {
       ++column;
       ++p;
     }
+    s.Work += 2 * static_cast<std::uint64_t>(column - s.CursorColumn);  // read and stored
     s.CursorColumn = static_cast<std::int16_t>(column);
     s.VideoOffset = static_cast<std::int16_t>(offset);
     if (column > right) {

@@ -20,8 +20,8 @@
 // ResetConsole) change the escape, music and AVATAR states.
 //
 // Plain bytes (escape state 0):
-//   ^V          AVATAR command follows (only while DoorSession.LocalAvatar is not 0; else dropped)
-//   ^Y c n      the character c, n times (only while LocalAvatar is not 0; else dropped)
+//   ^V          AVATAR command follows (AVATAR codes obeyed, see below; else a glyph)
+//   ^Y c n      the character c, n times (AVATAR codes obeyed; else ^Y is a glyph)
 //   ^L          attribute 3, then the window is cleared and the cursor goes to its top-left
 //   ESC         starts an escape sequence
 //   CR          column = window left
@@ -29,6 +29,11 @@
 //   BS          right of window left: column - 1 and that cell blanked; else nothing
 //   TAB         column = (column / 8) * 8 + 8, at most window right; nothing is erased
 //   the rest    a glyph, bytes 0-7, 11, 14-21, 23, 24, 26, 28-31 and 127-255 included
+//
+// The AVATAR codes ^V and ^Y are obeyed only for a caller whose terminal speaks AVATAR
+// (DoorSession.Emulation 2 or more) and only while DoorSession.LocalAvatar is not 0. Otherwise
+// they are glyphs like the other C0 bytes, drawn as the caller's terminal draws them: an ANSI
+// caller who types ^V ^Y sees them echoed as two symbols, and so does the sysop.
 //
 // ANSI: ESC [ n ; m H/f (position, relative to the window), A B C D (moves, 0 counts as 1),
 // s u (save, restore), J (clear the window, whatever the parameter), K (clear to the end of the
@@ -53,19 +58,32 @@
 // - Repeats inside repeats. Before a pattern is shown, every complete nested repeat written
 //   inside it (^V ^Y m, m bytes, k) is replaced by its inner pattern written k times; the result
 //   is then fed through the interpreter `count` times, so a pattern may itself hold control
-//   codes, sequences and further repeats. So that hostile bytes can neither exhaust memory nor
-//   recurse without bound:
-//     * repeats that complete while patterns are being fed run at most kMaxRepeatDepth levels
-//       deep (the outermost repeat counts as one); a repeat that completes at that depth is
-//       dropped: nothing is shown for it;
-//     * one outermost repeat feeds at most kRepeatByteBudget bytes into the interpreter, nested
-//       repeats included, and every glyph of a ^Y character repeat met inside counts as one byte
-//       too. That is twice the largest repeat without nesting (255 bytes, 255 times), so only
-//       nested repeats can reach it. When the budget runs out the rest is dropped and the
-//       interpreter returns to plain text (escape, music and AVATAR states 0), so that the bytes
-//       after the command are read afresh.
-//   An expanded pattern holds at most 255 x 255 bytes, and one buffer per level is kept and
-//   reused, so memory stays bounded too.
+//   codes, sequences and further repeats. Repeats that complete while patterns are being fed run
+//   at most kMaxRepeatDepth levels deep (the outermost repeat counts as one); a repeat that
+//   completes at that depth is dropped: nothing is shown for it.
+//
+// The work bound. A byte could otherwise ask for unbounded work: nine bytes of nested repeats,
+// ^V ^Y 5 ^V ^Y 1 ^L 255 255, ask for 65,025 window clears. The interpreter counts its work in
+// ConsoleState.Work: one for every byte it reads (bytes fed by a repeat included), one for every
+// cell it writes, blanks, moves or fills (a clear or scroll of a rectangle counts all its cells),
+// and one for every byte of an expanded pattern. One outermost repeat command (^V ^Y, its length,
+// its pattern and its count: length + 4 bytes) may spend at most kRepeatWorkPerByte for each of
+// its bytes that the interpreter was given (bytes of it that an earlier repeat fed do not count),
+// nested and completing repeats and ^Y character repeats met inside included. Before
+// every byte a repeat feeds (and every glyph of a ^Y met inside) the spent work is compared with
+// that allowance; once it is reached the rest of the repeat is cut: nothing more is shown for it,
+// and the interpreter returns to plain text (escape, music and AVATAR states 0) so that the bytes
+// after the command are read afresh. An expanded pattern is never built longer than the work
+// left. The largest repeat without nesting (255 bytes, 255 times) stays well inside its
+// allowance and is shown whole, and so is everything the door itself sends.
+//
+// Every byte outside a repeat costs at most kMaxByteWork (a ^Y character repeat of 255 glyphs
+// that scrolls the whole screen every few glyphs), and a repeat may overrun its allowance by at
+// most one such byte. So, from a fresh interpreter (or whenever no command is half read), any n
+// bytes, in any pieces, cost at most kConsoleWorkPerByte * n.
+//
+// An expanded pattern holds at most 255 x 255 bytes, and one buffer per level is kept and
+// reused, so memory stays bounded too.
 #pragma once
 
 #include <array>
@@ -88,7 +106,17 @@ inline constexpr std::int16_t kAvatarPatternBytes = 257;     // ^V ^Y: the patte
 inline constexpr std::int16_t kAvatarPatternCount = 258;     // ^V ^Y: the count after the pattern
 
 inline constexpr int kMaxRepeatDepth = 4;
-inline constexpr long kRepeatByteBudget = 1L << 17;  // 131072
+// The work one outermost repeat command may spend for each of its bytes (see the work bound).
+inline constexpr std::uint64_t kRepeatWorkPerByte = 8192;
+// The most one byte outside a repeat costs: a ^Y count byte (1) showing 255 glyphs (255) that
+// scroll the 80 x 25 screen at most 255 / width + 1 times (255 * 25 + 80 * 25 cells).
+inline constexpr std::uint64_t kMaxByteWork = 1 + 255 + 255 * 25 + 80 * 25;  // 8631
+// The work bound: n bytes cost at most this much times n. A repeat command of L >= 4 bytes costs
+// at most L (read) + L * kRepeatWorkPerByte + kMaxByteWork (the overrun) <= L * (1 +
+// kRepeatWorkPerByte + kMaxByteWork / 4); any other byte at most kMaxByteWork.
+inline constexpr std::uint64_t kConsoleWorkPerByte = 16384;
+static_assert(kConsoleWorkPerByte >= 1 + kRepeatWorkPerByte + kMaxByteWork / 4 + 1);
+static_assert(kConsoleWorkPerByte >= kMaxByteWork);
 
 inline constexpr int kConsoleParameters = 11;
 
@@ -124,10 +152,14 @@ struct ConsoleStateRecord {
   // The video memory written to; chosen by ResetConsole and SelectConsoleVideo, and taken from
   // the installed platform on first use when neither ran.
   pc::VideoMemory* Video = nullptr;
-  // Repeat-pattern bookkeeping: patterns being fed now, bytes the outermost repeat may still
-  // feed, whether it ran out, and one reusable buffer per level for the expanded patterns.
+  // The work done since ResetConsole (see the work bound): bytes read and cells touched.
+  std::uint64_t Work = 0;
+  // Bytes of the AVATAR command being read that were given from outside a repeat.
+  std::uint64_t CommandBytes = 0;
+  // Repeat-pattern bookkeeping: patterns being fed now, the value of Work at which the outermost
+  // repeat is cut, whether it was, and one reusable buffer per level for the expanded patterns.
   int RepeatDepth = 0;
-  long RepeatBudget = 0;
+  std::uint64_t RepeatWorkEnd = 0;
   bool RepeatTruncated = false;
   std::array<std::string, kMaxRepeatDepth> RepeatScratch;
 };
@@ -172,7 +204,9 @@ void ScrollWindowUp();
 void ScrollArea(pc::ScrollDirection direction, int top, int left, int bottom, int right, int lines,
                 int attribute);
 // Expands the nested repeats inside `pattern` and feeds the result `count` times (0 shows
-// nothing); see the limits at the top of this file.
-void RepeatPattern(std::string_view pattern, int count);
+// nothing); see the limits and the work bound at the top of this file. Outside a repeat this is
+// an outermost repeat, which may spend kRepeatWorkPerByte times `commandBytes` (the bytes of its
+// command the interpreter was given); inside one it shares the outermost repeat's allowance.
+void RepeatPattern(std::string_view pattern, int count, std::uint64_t commandBytes);
 
 }  // namespace wirefox

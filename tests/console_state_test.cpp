@@ -30,11 +30,15 @@ struct Window {
   int left, top, right, bottom;
 };
 
-// The interpreter on the simulated platform. Every cell of the screen starts as '.' in
-// attribute 01h, so that whatever the interpreter writes, blanks included, shows.
+// The interpreter on the simulated platform, as it mirrors an AVATAR caller's screen (tests of
+// other callers set DoorSession.Emulation). Every cell of the screen starts as '.' in attribute
+// 01h, so that whatever the interpreter writes, blanks included, shows.
 class ConsoleTest : public test::SimTest {
  protected:
-  void SetUp() override { Start(); }
+  void SetUp() override {
+    DoorSession.Emulation = 2;
+    Start();
+  }
 
   void Start(std::optional<Window> window = std::nullopt) {
     Fill();
@@ -103,6 +107,7 @@ struct Case {
   int mono = 0;
   int avatar = 1;
   std::optional<Window> window = std::nullopt;
+  int emulation = 2;  // the caller's: 0 plain text, 1 ANSI, 2 AVATAR
 };
 
 TEST_F(ConsoleTest, InterpretsTheByteStream) {
@@ -561,13 +566,42 @@ TEST_F(ConsoleTest, InterpretsTheByteStream) {
        .column = 3,
        .attribute = 7,
        .rows = {{1, "ZZc."}}},
-      {.name = "without LocalAvatar ^V and ^Y are dropped",
+      {.name = "without LocalAvatar ^V and ^Y are glyphs",
        .input = "\x16\x01x\x19*\x05",
+       .row = 1,
+       .column = 7,
+       .attribute = 7,
+       .rows = {{1, "\x16\x01x\x19*\x05."}},
+       .avatar = 0},
+      {.name = "an ANSI caller's ^V and ^Y are glyphs, as the caller's terminal draws them",
+       .input = "\x16\x01x\x19*\x05",
+       .row = 1,
+       .column = 7,
+       .attribute = 7,
+       .rows = {{1, "\x16\x01x\x19*\x05."}},
+       .emulation = 1},
+      {.name = "a plain-text caller's ^V and ^Y are glyphs",
+       .input = "\x16\x0e\x05\x19",
        .row = 1,
        .column = 5,
        .attribute = 7,
-       .rows = {{1, "\x01x*\x05."}},
-       .avatar = 0},
+       .rows = {{1, "\x16\x0e\x05\x19."}},
+       .emulation = 0},
+      {.name = "an ANSI caller's nine bytes of nested repeats: glyphs and one clear",
+       .input = "\x16\x19\x05\x16\x19\x01\x0c\xff\xff",
+       .row = 1,
+       .column = 3,
+       .attribute = 3,
+       .rows = {{1, "\xff\xff" + Blanks(78)}, {2, Blanks(80)}},
+       .cells = {{1, 1, 0xff, 3}},
+       .emulation = 1},
+      {.name = "an ANSI caller's ^V and ^Y are drawn in the ANSI colour",
+       .input = "\e[1;31m\x16\x19\e[0mA",
+       .row = 1,
+       .column = 4,
+       .attribute = 7,
+       .cells = {{1, 1, 0x16, 0x0C}, {1, 2, 0x19, 0x0C}, {1, 3, 'A', 7}},
+       .emulation = 1},
       // --- A smaller window ---
       {.name = "in a window, positions count from its corner",
        .input = "\e[2;3Hx",
@@ -612,6 +646,7 @@ TEST_F(ConsoleTest, InterpretsTheByteStream) {
     SCOPED_TRACE(c.name);
     DoorSession.MonoDisplay = static_cast<std::int16_t>(c.mono);
     DoorSession.LocalAvatar = static_cast<std::int16_t>(c.avatar);
+    DoorSession.Emulation = static_cast<std::int16_t>(c.emulation);
     Start(c.window);
     Feed(c.input);
     EXPECT_EQ(ConsoleState.CursorRow, c.row);
@@ -739,11 +774,13 @@ TEST_F(ConsoleTest, RandomStreamsNeverLeaveTheWindow) {
       ASSERT_TRUE(CursorInWindow()) << "after byte " << i;
     }
     ASSERT_TRUE(OutsideUntouched(sim.Video(), w));
+    ASSERT_LE(ConsoleState.Work, kConsoleWorkPerByte * stream.size());
     const auto bytes = sim.Video().bytes;
     const ConsoleStateRecord s = ConsoleState;
 
     Start(w);
     ConsolePutText(stream);
+    ASSERT_LE(ConsoleState.Work, kConsoleWorkPerByte * stream.size());
     ASSERT_TRUE(sim.Video().bytes == bytes);
     ASSERT_EQ(ConsoleState.CursorRow, s.CursorRow);
     ASSERT_EQ(ConsoleState.CursorColumn, s.CursorColumn);
@@ -813,20 +850,129 @@ TEST_F(ConsoleTest, TheLargestPlainRepeatIsShownWhole) {
   EXPECT_EQ(sim.Video().CharAt(23, 64), 'a');
 }
 
-// A nested repeat can ask for 16 million bytes; one repeat command feeds at most the budget and
-// then the interpreter reads plain text again.
-TEST_F(ConsoleTest, ANestedRepeatStopsAtTheBudget) {
+// A nested repeat can ask for 16 million bytes; one repeat command spends at most its allowance
+// (overrunning it by at most one byte's work) and then the interpreter reads plain text again.
+TEST_F(ConsoleTest, ANestedRepeatStopsAtItsAllowance) {
   const std::string inner = "\x16\x19\xfa" + std::string(250, 'a') + "\xff";
   ASSERT_EQ(inner.size(), 254u);
-  Feed("\x16\x19\xfe" + inner + "\xff" + "\e[1;1HQ");
-  // kRepeatByteBudget glyphs from row 1, column 1: 131072 = 1638 * 80 + 32.
-  static_assert(kRepeatByteBudget == 131072);
-  EXPECT_EQ(sim.Video().CharAt(23, 32), 'a');
-  EXPECT_EQ(sim.Video().CharAt(23, 33), ' ');  // blank since the last scroll
+  const std::string command = "\x16\x19\xfe" + inner + "\xff";
+  Feed(command);
+  const std::uint64_t allowance = kRepeatWorkPerByte * command.size();
+  EXPECT_GE(ConsoleState.Work, allowance);
+  EXPECT_LE(ConsoleState.Work, command.size() + allowance + kMaxByteWork);
+  EXPECT_EQ(Row(1), std::string(80, 'a'));  // far more than a window of glyphs was shown
+  Feed("\e[1;1HQ");
   EXPECT_EQ(ConsoleState.EscapeState, 0);
   EXPECT_EQ(ConsoleState.RepeatDepth, 0);
   EXPECT_EQ(sim.Video().CharAt(1, 1), 'Q');
   EXPECT_EQ(ConsoleState.CursorColumn, 2);
+}
+
+// The nine bytes ^V ^Y 5 ^V ^Y 1 ^L 255 255 ask for 65,025 window clears. The repeat is cut at
+// its allowance (9 x kRepeatWorkPerByte; each ^L costs the window's 1,840 cells and its byte),
+// which leaves the screen the whole repeat would have left: the window blank in attribute 3, the
+// cursor at its top-left. The bytes after it are read afresh.
+TEST_F(ConsoleTest, NineBytesOfNestedRepeatsCostNoMoreThanTheirAllowance) {
+  const std::string nine = "\x16\x19\x05\x16\x19\x01\x0c\xff\xff";
+  Feed(nine);
+  EXPECT_GE(ConsoleState.Work, 9 * kRepeatWorkPerByte);
+  EXPECT_LE(ConsoleState.Work, 9 + 9 * kRepeatWorkPerByte + kMaxByteWork);
+  for (int row = 1; row <= 23; ++row) {
+    ASSERT_EQ(Row(row), Blanks(80)) << "row " << row;
+    ASSERT_EQ(sim.Video().AttrAt(row, 1), 3) << "row " << row;
+  }
+  EXPECT_EQ(ConsoleState.CursorRow, 1);
+  EXPECT_EQ(ConsoleState.CursorColumn, 1);
+  EXPECT_EQ(ConsoleState.Attribute, 3);
+  EXPECT_TRUE(OutsideUntouched(sim.Video(), Window{1, 1, 80, 23}));
+  Feed("Q");
+  EXPECT_EQ(sim.Video().CharAt(1, 1), 'Q');
+}
+
+// Repeats nested and chained in the ways a hostile caller can write them, each as an AVATAR
+// caller's terminal would show it (exactly, where the repeat fits its allowance) and each within
+// the work bound: never more than kConsoleWorkPerByte for each byte given.
+TEST_F(ConsoleTest, NestedRepeatsStayWithinTheWorkBound) {
+  const auto bytes = [](std::initializer_list<int> list) {
+    std::string text;
+    for (const int b : list)
+      text.push_back(static_cast<char>(b));
+    return text;
+  };
+  struct RepeatCase {
+    const char* name;
+    std::string input;
+    std::string row1;  // what row 1 then holds
+    int row, column, attribute;
+  };
+  const RepeatCase cases[] = {
+      {"a nested repeat that fits is shown whole",
+       "\x16\x19\x07"
+       "a\x16\x19\x01"
+       "b\x02"
+       "c\x02",
+       "abbcabbc.", 1, 9, 7},
+      {"65,025 glyphs asked by nine bytes: cut, the window full of them",
+       bytes({22, 25, 5, 22, 25, 1, 'a', 255, 255}), std::string(80, 'a'), -1, -1, 7},
+      {"three levels of repeated clears",
+       bytes({22, 25, 9, 22, 25, 5, 22, 25, 1, 12, 255, 255, 255}), Blanks(80), 1, 1, 3},
+      {"a repeated ESC [ 2 J without nesting", bytes({22, 25, 4, 27, '[', '2', 'J', 255}),
+       Blanks(80), 1, 1, 7},
+      {"a repeated area fill", bytes({22, 25, 6, 22, 13, 0x1e, '#', 30, 90, 255}),
+       std::string(80, '#'), 1, 1, 7},
+      {"a repeated area scroll", bytes({22, 25, 7, 22, 10, 0, 1, 1, 23, 80, 255}), Blanks(80), 1, 1,
+       7},
+      {"^Y character repeats inside a pattern", bytes({22, 25, 6, 25, 'z', 255, 25, 'y', 255, 255}),
+       "", -1, -1, 7},
+      // A repeat command whose length and most of its pattern were fed by an earlier repeat: only
+      // the two bytes given after it count towards its allowance.
+      {"a command begun inside a repeat and ended outside it",
+       bytes({22, 25, 8, 22, 25, 255, 22, 25, 1, 12, 254, 1, 12, 255}), Blanks(80), 1, 1, 3},
+      {"a pattern that rebuilds itself as it is fed", bytes({22, 25, 4, 22, 25, 4, 7, 255}), "", -1,
+       -1, 7},
+  };
+  for (const RepeatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    for (const char b : c.input)
+      ConsolePutText(std::string_view(&b, 1));
+    EXPECT_LE(ConsoleState.Work, kConsoleWorkPerByte * c.input.size());
+    if (!c.row1.empty()) {
+      EXPECT_EQ(Row(1).substr(0, c.row1.size()), c.row1);
+    }
+    if (c.row > 0) {
+      EXPECT_EQ(ConsoleState.CursorRow, c.row);
+      EXPECT_EQ(ConsoleState.CursorColumn, c.column);
+    }
+    EXPECT_EQ(ConsoleState.Attribute, c.attribute);
+    EXPECT_TRUE(CursorInWindow());
+    EXPECT_TRUE(OutsideUntouched(sim.Video(), Window{1, 1, 80, 23}));
+    Feed("\e[1;1HQ");
+    EXPECT_EQ(sim.Video().CharAt(1, 1), 'Q');
+  }
+}
+
+// A caller who types the nine bytes over and over, each key echoed to the console on its own:
+// the work grows by at most the bound per byte, not by 65,025 clears per nine bytes.
+TEST_F(ConsoleTest, AStreamOfHostileKeysCostsAtMostTheBoundPerByte) {
+  const std::string nine = "\x16\x19\x05\x16\x19\x01\x0c\xff\xff";
+  std::uint64_t given = 0;
+  for (int round = 0; round < 300; ++round) {
+    for (const char b : nine) {
+      ConsolePutText(std::string_view(&b, 1));
+      ++given;
+      ASSERT_LE(ConsoleState.Work, kConsoleWorkPerByte * given) << "after byte " << given;
+    }
+  }
+  // Each nine bytes spend their allowance and at most one byte's overrun.
+  EXPECT_LE(ConsoleState.Work, 300 * (9 + 9 * kRepeatWorkPerByte + kMaxByteWork));
+  // The same keys from an ANSI caller are glyphs, a clear and two more glyphs: no repeat at all.
+  DoorSession.Emulation = 1;
+  Start();
+  for (int round = 0; round < 300; ++round)
+    ConsolePutText(nine);
+  EXPECT_LE(ConsoleState.Work, 300 * (9 + 9 + 1840));
+  EXPECT_EQ(Row(1), "\xff\xff" + Blanks(78));
 }
 
 // Hostile repeats: one whose pattern rebuilds itself as it is fed (without a bound it would

@@ -114,8 +114,9 @@ int main(int argc, char** argv) {
   pc::LinuxPlatform platform;
   pc::ScopedPlatform installed(platform);
   SetFixedStrings();
-  DoorSession.Emulation = 1;
-  DoorSession.LocalAvatar = avatar ? 1 : 0;
+  // --avatar shows the file as an AVATAR caller's terminal would; else ^V and ^Y are glyphs.
+  DoorSession.Emulation = static_cast<std::int16_t>(avatar ? 2 : 1);
+  DoorSession.LocalAvatar = 1;
   ResetConsole();
   OpenSysopConsole(0, 0);
   if (!platform.ConsoleShown() && seconds < 0) seconds = 0;  // headless: nobody to look
