@@ -13,7 +13,7 @@
 namespace wirefox {
 
 int IdleTick() {
-  DoorSession.IdleStart = ClockSecond();
+  DoorSession.IdleStart = SteadyClockSecond();
   std::int32_t periodStart = DoorSession.IdleStart;
   bool warned = false;
   for (;;) {
@@ -24,7 +24,7 @@ int IdleTick() {
       periodStart = DoorSession.IdleStart;
       warned = false;
     }
-    const std::int32_t now = ClockSecond();
+    const std::int32_t now = SteadyClockSecond();
     StatusUpdate(0);
     std::int32_t idle = now - DoorSession.IdleStart;
     if (idle < 0) idle += kClockSecondsPerDay;  // midnight passed
@@ -45,7 +45,7 @@ int IdleTick() {
 }
 
 void RestartIdlePeriod() {
-  DoorSession.IdleStart = ClockSecond();
+  DoorSession.IdleStart = SteadyClockSecond();
 }
 
 void FlushInput() {

@@ -45,6 +45,17 @@ CalendarDate LinuxPlatform::Today() {
   return date;
 }
 
+std::uint64_t LinuxPlatform::SteadyTicks() {
+  timespec now{};
+  if (::clock_gettime(CLOCK_BOOTTIME, &now) != 0) ::clock_gettime(CLOCK_MONOTONIC, &now);
+  const std::int64_t nanos = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  if (steadyOriginNanos_ < 0) {
+    steadyOriginNanos_ = nanos;
+    steadyOriginTick_ = Ticks();
+  }
+  return steadyOriginTick_ + TicksInDuration(nanos - steadyOriginNanos_);
+}
+
 namespace {
 
 constexpr std::size_t kKeyBufferCapacity = 16;

@@ -35,6 +35,9 @@ class LinuxPlatform : public Platform {
 
   std::uint32_t Ticks() override;
   CalendarDate Today() override;
+  // The tick counter when first asked, then on by the system's boot-time clock, which never
+  // steps (and, unlike a plain monotonic clock, goes on counting while the machine sleeps).
+  std::uint64_t SteadyTicks() override;
   void Wait() override;
   void ReleaseTimeSlice() override;
   bool TerminationRequested() override;
@@ -100,7 +103,9 @@ class LinuxPlatform : public Platform {
   std::chrono::steady_clock::time_point lastDrawn_{};
   std::chrono::steady_clock::time_point lastKeysRead_{};
   std::uint64_t drawings_ = 0;
-  LinuxLine line_{*this};  // declared after sources_: closed before they go
+  std::int64_t steadyOriginNanos_ = -1;  // the boot-time clock when SteadyTicks was first asked
+  std::uint32_t steadyOriginTick_ = 0;   // the tick counter then
+  LinuxLine line_{*this};                // declared after sources_: closed before they go
 };
 
 // The local time of day in nanoseconds since midnight, and the local date, read together.

@@ -76,6 +76,10 @@ class Platform {
   virtual std::uint32_t Ticks() = 0;
   // Today's local date.
   virtual CalendarDate Today() = 0;
+  // A tick count (at the BIOS rate) that moves only at the pace of real time: it starts equal to
+  // the tick counter and then counts on past midnight, but a wall clock set back or forward, or a
+  // change to or from summer time, does not move it. What durations are measured with.
+  virtual std::uint64_t SteadyTicks() = 0;
   // Blocks until the tick counter may have moved or new input has arrived. Never spins.
   virtual void Wait() = 0;
   // Gives the rest of the processor's time slice to other programs, and nothing else.

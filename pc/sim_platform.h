@@ -49,6 +49,8 @@ class SimPlatform : public Platform {
   // --- Platform ----------------------------------------------------------------------------
   std::uint32_t Ticks() override;
   CalendarDate Today() override;
+  // Counts with the simulated ticks; SetTimeOfDay sets its time of day too, StepWallClock not.
+  std::uint64_t SteadyTicks() override;
   void Wait() override;
   std::optional<KeyStroke> PeekKey() override;
   std::optional<KeyStroke> TakeKey() override;
@@ -83,8 +85,13 @@ class SimPlatform : public Platform {
   // --- Time --------------------------------------------------------------------------------
   // Ticks since the simulation began; never restarts. Script moments are given in these.
   std::uint64_t Elapsed() const { return elapsed_; }
-  // Sets the counter to a time of day (the first tick at or after it).
+  // Sets the counter to a time of day (the first tick at or after it): where the test's clocks
+  // stand, the steady one (SteadyTicks) included, which keeps its count of days.
   void SetTimeOfDay(int hour, int minute, int second);
+  // Steps the wall clock (the counter and the date) by `ticks`, back when negative, without any
+  // time passing, as a sysop setting the clock, a time daemon or a change to or from summer time
+  // does: SteadyTicks does not move.
+  void StepWallClock(std::int64_t ticks);
   void SetDate(CalendarDate date) { date_ = date; }
   // How many Wait() calls the door has made.
   std::uint64_t Waits() const { return waits_; }
@@ -169,6 +176,8 @@ class SimPlatform : public Platform {
   std::uint32_t ticks_;
   CalendarDate date_;
   std::uint64_t elapsed_ = 0;
+  std::uint64_t steadyDays_ = 0;  // SteadyTicks is steadyDays_ * kTicksPerDay + steadyTick_
+  std::uint32_t steadyTick_;
   std::uint64_t waits_ = 0;
   std::uint64_t timeLimit_ = 2ull * 1573040;
   std::uint64_t spinLimit_ = 5000;
@@ -206,7 +215,8 @@ class SimPlatform : public Platform {
   std::string terminalWrites_;
 };
 
-// The date after `date` on the Gregorian calendar.
+// The date after `date` on the Gregorian calendar; the date before it.
 CalendarDate NextDay(CalendarDate date);
+CalendarDate PreviousDay(CalendarDate date);
 
 }  // namespace wirefox::pc
