@@ -49,9 +49,11 @@ void RestartIdlePeriod() {
 }
 
 void FlushInput() {
-  if (DoorSession.PortMode == 0 || DoorSession.PortMode == 1) CallerLine.PurgeInput();
-  while (pc::Current().TakeKey()) {
+  // The sysop's hot keys are served, wherever they are among the keys thrown away.
+  while (pc::Current().PeekKey()) {
+    if (!ServeSysopKey()) pc::Current().TakeKey();
   }
+  if (DoorSession.PortMode == 0 || DoorSession.PortMode == 1) CallerLine.PurgeInput();
 }
 
 void CarrierLost() {

@@ -131,6 +131,7 @@ std::optional<KeyStroke> LinuxPlatform::PeekKey() {
 }
 
 std::optional<KeyStroke> LinuxPlatform::TakeKey() {
+  if (keys_.empty()) ReadKeysSoon();
   if (keys_.empty()) return std::nullopt;
   const KeyStroke key = keys_.front();
   keys_.pop_front();
@@ -138,8 +139,11 @@ std::optional<KeyStroke> LinuxPlatform::TakeKey() {
 }
 
 // A terminal cannot tell whether Alt is held; an Alt combination at the head of the buffer is
-// the sign of it.
+// the sign of it. The hot-key check asks this first, so it reads the terminal as PeekKey does:
+// a door kept busy by a caller never waits, and a key read only later by PeekKey would reach the
+// door as an ordinary key.
 bool LinuxPlatform::AltHeld() {
+  if (keys_.empty()) ReadKeysSoon();
   return !keys_.empty() && keys_.front().alt;
 }
 

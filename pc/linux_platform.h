@@ -3,8 +3,9 @@
 // Console: headless until OpenConsole shows it on a terminal (terminal_console.h). It is drawn
 // before every wait and, while output runs on without waiting, at most every 50 ms when the
 // cursor is placed. Its keyboard is read in every wait and, while output runs on without waiting
-// (a long screen file), at most every 50 ms when the door looks for a key, so the sysop's keys
-// act during a display as they do between them. The console keyboard holds at most 16 keys, as
+// (a long screen file, a caller who floods keys), at most every 50 ms when the door looks for a
+// key (PeekKey, TakeKey, AltHeld), so the sysop's keys act during a display as they do between
+// them. The console keyboard holds at most 16 keys, as
 // the BIOS buffer held 15; while it is full the terminal is not read, so further keys wait there.
 //
 // Clock: the BIOS tick counter is computed from the local wall-clock time of day, so it restarts

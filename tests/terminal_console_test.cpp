@@ -255,6 +255,20 @@ TEST_F(LinuxPlatformConsole, KeysArriveWhileTheDoorPollsWithoutWaiting) {
   EXPECT_EQ(platform.TakeKey(), (KeyStroke{'c', 0x2E, false}));
 }
 
+// A door kept busy by a caller who floods keys never waits. The hot-key check asks whether Alt is
+// held before anything takes a key: it must see the sysop's Alt key typed meanwhile, and so must
+// a door that takes keys without looking first.
+TEST_F(LinuxPlatformConsole, AnAltKeyIsSeenWhileTheDoorNeverWaits) {
+  Drawn(pty.Master());
+  Put(pty.Master(), "\x1bx");
+  EXPECT_TRUE(WaitUntil([&] { return platform.AltHeld(); }));
+  EXPECT_EQ(platform.TakeKey(), (KeyStroke{0, 0x2D, true}));
+  Put(pty.Master(), "\x1bh");
+  std::optional<KeyStroke> taken;
+  EXPECT_TRUE(WaitUntil([&] { return (taken = platform.TakeKey()).has_value(); }));
+  EXPECT_EQ(taken, (KeyStroke{0, 0x23, true}));
+}
+
 // A console whose terminal goes away (its window closed) is no longer read, so waits still sleep.
 TEST_F(Console, ATerminalThatHangsUpIsNoLongerRead) {
   Open();
