@@ -4,6 +4,9 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,6 +196,39 @@ void LinuxPlatform::CloseConsole() {
   Draw();
   RemoveInputSource(console_.InputDescriptor());
   console_.Close();
+}
+
+namespace {
+
+// The terminal device open on `fd`, or nothing when it is no terminal. TIOCGDEV gives the
+// terminal itself where the file is only a way to it (/dev/tty, /dev/console); its number is in
+// the kernel's encoding, taken apart here into the C library's.
+std::optional<dev_t> TerminalDevice(int fd) {
+  if (fd < 0 || ::isatty(fd) != 1) return std::nullopt;
+  unsigned int number = 0;
+  if (::ioctl(fd, TIOCGDEV, &number) == 0) {
+    return makedev((number & 0xfff00) >> 8, (number & 0xff) | ((number >> 12) & 0xfff00));
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode)) return status.st_rdev;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool LinuxPlatform::ConsoleOnLine() {
+  if (!console_.IsOpen()) return false;
+  const bool line = line_.IsOpen();
+  const int lineFds[] = {line ? line_.ReadDescriptor() : STDIN_FILENO,
+                         line ? line_.WriteDescriptor() : STDOUT_FILENO};
+  for (int consoleFd : {console_.InputDescriptor(), console_.OutputDescriptor()}) {
+    const std::optional<dev_t> console = TerminalDevice(consoleFd);
+    if (!console) continue;
+    for (int lineFd : lineFds) {
+      if (TerminalDevice(lineFd) == console) return true;
+    }
+  }
+  return false;
 }
 
 // The line to the caller: the drivers in linux_line.cpp. The inherited connection is a socket

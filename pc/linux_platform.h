@@ -53,6 +53,8 @@ class LinuxPlatform : public Platform {
   // The console's terminal type is DOOR_CONSOLE_TERM when that is set, else TERM.
   bool OpenConsole(const std::string& device, std::string& error) override;
   void CloseConsole() override;
+  // Compares the terminal devices (TIOCGDEV, which sees through /dev/tty, else st_rdev).
+  bool ConsoleOnLine() override;
   // Whether the console is shown on a terminal (else the door runs headless).
   bool ConsoleShown() const { return console_.IsOpen(); }
   // How many times the console has been drawn on its terminal since the door started.

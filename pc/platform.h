@@ -109,6 +109,11 @@ class Platform {
   virtual bool OpenConsole(const std::string& device, std::string& error) = 0;
   // Gives the terminal back as it was. Nothing when no console is shown.
   virtual void CloseConsole() = 0;
+  // Whether the console is shown on the very terminal the open line uses (the same terminal
+  // device, however each was named: a path, /dev/tty, standard input, a descriptor left open);
+  // with no line open, on the terminal of standard input or output, where a BBS may have handed
+  // the caller over all the same. False while no console is shown.
+  virtual bool ConsoleOnLine() = 0;
 
   // --- Line to the caller --------------------------------------------------------------------
   // Opens the line. On failure returns false and says why in `error` (naming the device).

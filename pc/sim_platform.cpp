@@ -178,6 +178,7 @@ bool SimPlatform::OpenConsole(const std::string& device, std::string& error) {
     return false;
   }
   consoleDevice_ = device;
+  ++consoleOpens_;
   return true;
 }
 

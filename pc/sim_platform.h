@@ -61,6 +61,8 @@ class SimPlatform : public Platform {
   bool TerminationRequested() override { return terminationRequested_; }
   bool OpenConsole(const std::string& device, std::string& error) override;
   void CloseConsole() override;
+  // What SetConsoleOnLine said, while a console is shown.
+  bool ConsoleOnLine() override { return consoleOnLine_ && consoleDevice_; }
   bool OpenLine(const LineRequest& request, std::string& error) override;
   void CloseLine() override;
   bool LineCharWaiting() override;
@@ -130,6 +132,12 @@ class SimPlatform : public Platform {
   // The terminal the console is shown on ("" for standard input and output); nothing while the
   // console is headless.
   const std::optional<std::string>& ConsoleDevice() const { return consoleDevice_; }
+  // Makes the console's terminal the line's own (a DOOR_CONSOLE naming the caller's terminal, a
+  // serial line that is the sysop's terminal), or with no line open the one on standard input
+  // and output: ConsoleOnLine says so while a console is shown.
+  void SetConsoleOnLine(bool same) { consoleOnLine_ = same; }
+  // How many times a console was shown.
+  int ConsoleOpenCount() const { return consoleOpens_; }
   // Makes OpenLine fail with this reason.
   void FailLineOpen(std::string reason) { lineOpenFailure_ = std::move(reason); }
 
@@ -193,6 +201,8 @@ class SimPlatform : public Platform {
 
   bool lineOpen_ = false;
   std::optional<std::string> consoleDevice_;
+  bool consoleOnLine_ = false;
+  int consoleOpens_ = 0;
   bool terminationRequested_ = false;
   long timeSlicesReleased_ = 0;
   std::string consoleOpenFailure_;
