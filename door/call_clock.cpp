@@ -21,7 +21,7 @@ int FirstStatusRow() {
 
 // The elapsed clock seconds of the call, counting the midnights passed since the last step.
 std::int32_t ElapsedSeconds() {
-  const std::int32_t now = ClockSecond();
+  const std::int32_t now = SteadyClockSecond();
   if (now < DoorSession.LastClockSecond) ++DoorSession.ClockDays;
   DoorSession.LastClockSecond = now;
   return now + kClockSecondsPerDay * DoorSession.ClockDays - DoorSession.StartSecond;
@@ -54,6 +54,10 @@ std::int32_t ClockSecond() {
   return static_cast<std::int32_t>(BiosTicks() / 18);
 }
 
+std::int32_t SteadyClockSecond() {
+  return static_cast<std::int32_t>(pc::Current().SteadyTicks() % pc::kTicksPerDay / 18);
+}
+
 void TickDelay(int n) {
   int remaining = std::abs(n);
   if (remaining == 0) return;
@@ -73,7 +77,7 @@ void StartCallClock() {
   const std::int64_t limit = static_cast<std::int64_t>(ParseNumber(DoorText[MinutesText])) * 60;
   DoorSession.TimeLimitSeconds =
       static_cast<std::int32_t>(std::clamp<std::int64_t>(limit, INT32_MIN, INT32_MAX));
-  DoorSession.LastClockSecond = ClockSecond();
+  DoorSession.LastClockSecond = SteadyClockSecond();
   DoorSession.ClockDays = 0;
   DoorSession.StartSecond = DoorSession.LastClockSecond - 1;
 }

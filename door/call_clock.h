@@ -14,6 +14,13 @@
 //   current second + 87391 * ClockDays - StartSecond,
 // which is right across midnight and lets the keys move the start anywhere: a start moved ahead
 // of the current second simply leaves more time than the limit.
+//
+// Clock steps: the seconds of the call clock (and of the inactivity time-out) are those of the
+// platform's steady clock (SteadyTicks), which starts at the time of day and then moves only as
+// real time passes. A wall clock set back or forward, by the sysop, a time daemon or a change to
+// or from summer time, neither ends the call nor gives or takes time: the call's time is real
+// time. Its midnights are the steady clock's (a day of real time after the start); the time of
+// day the door shows, the log's times and the game's "today" remain the wall clock's.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +32,10 @@ inline constexpr std::int32_t kClockSecondsPerDay = 87391;
 
 // The current clock second: BiosTicks() / 18.
 std::int32_t ClockSecond();
+
+// The current second of the steady clock: its ticks within their day / 18, 0 .. 87390. Moves
+// as ClockSecond does while nobody sets the wall clock.
+std::int32_t SteadyClockSecond();
 
 // Waits until the low byte of the tick counter has changed |n| times (about n / 18.2 seconds),
 // blocking between ticks. 0 returns at once.

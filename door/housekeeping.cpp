@@ -50,7 +50,7 @@ constexpr std::uint32_t kStallTicks =
 }  // namespace
 
 int IdleTick() {
-  DoorSession.IdleStart = ClockSecond();
+  DoorSession.IdleStart = SteadyClockSecond();
   CallerLine.TakeKeyRead();  // the period starts now, after any key read before
   std::int32_t periodStart = DoorSession.IdleStart;
   bool warned = false;
@@ -62,7 +62,7 @@ int IdleTick() {
       periodStart = DoorSession.IdleStart;
       warned = false;
     }
-    const std::int32_t now = ClockSecond();
+    const std::int32_t now = SteadyClockSecond();
     StatusUpdate(0);
     WatchInactivity(now, warned);
     pc::Current().Wait();
@@ -95,12 +95,12 @@ void AwaitLineOutput() {
     }
     // What the housekeeping below sends is queued behind; the bytes it adds are not progress.
     CheckSysopKeys();
-    if (CallerLine.TakeKeyRead()) DoorSession.IdleStart = ClockSecond();
+    if (CallerLine.TakeKeyRead()) DoorSession.IdleStart = SteadyClockSecond();
     if (DoorSession.IdleStart != periodStart) {  // a key, a chat or a shell: a fresh period
       periodStart = DoorSession.IdleStart;
       warned = false;
     }
-    const std::int32_t now = ClockSecond();
+    const std::int32_t now = SteadyClockSecond();
     StatusUpdate(0);
     WatchInactivity(now, warned);
     queued = platform.LineOutputQueued();
@@ -108,13 +108,15 @@ void AwaitLineOutput() {
 }
 
 void RestartIdlePeriod() {
-  DoorSession.IdleStart = ClockSecond();
+  DoorSession.IdleStart = SteadyClockSecond();
 }
 
 void FlushInput() {
-  if (DoorSession.PortMode == 0 || DoorSession.PortMode == 1) CallerLine.PurgeInput();
-  while (pc::Current().TakeKey()) {
+  // The sysop's hot keys are served, wherever they are among the keys thrown away.
+  while (pc::Current().PeekKey()) {
+    if (!ServeSysopKey()) pc::Current().TakeKey();
   }
+  if (DoorSession.PortMode == 0 || DoorSession.PortMode == 1) CallerLine.PurgeInput();
 }
 
 void CarrierLost() {

@@ -33,7 +33,8 @@ void RestartIdlePeriod();
 void AwaitLineOutput();
 
 // Discards what the caller has sent and the door has not read, and every key in the console's
-// keyboard buffer.
+// keyboard buffer but the sysop's hot keys, which are served (ServeSysopKey) and may open a chat
+// or the shell or end the call.
 void FlushInput();
 
 // Ends the call because the carrier has gone: `NoCarrierText` on the status row for

@@ -113,8 +113,13 @@ void OpenDoor(const DoorTextTable& texts, const DoorStateTable& states, int port
       // COM-1 and the like: a drop file can say so, no port is called that.
       LineUnusable("COM" + std::to_string(DoorSession.ComPort) + ": no such port");
     }
-    const LineOpenResult opened =
+    LineOpenResult opened =
         CallerLine.Open(DoorSession.ComPort, irq, 8, 'N', 0, handshake, request == 0 ? 1 : 0);
+    // A console on the caller's own terminal would give the caller the sysop's keys and shell.
+    if (opened.ok && GiveUpConsoleOnTheLine()) {
+      opened =
+          CallerLine.Open(DoorSession.ComPort, irq, 8, 'N', 0, handshake, request == 0 ? 1 : 0);
+    }
     if (!opened.ok) LineUnusable(opened.message);
     if (request == 0) {
       ClearLocalScreen();
@@ -125,6 +130,8 @@ void OpenDoor(const DoorTextTable& texts, const DoorStateTable& states, int port
   } else {
     CallerLine.Open(0, irq, 8, 'N', 0, handshake, 0);
     DoorSession.PortMode = -1;
+    // No line asked for, yet a caller may be on standard input and output all the same.
+    if (DoorSession.LocalMode == 0) GiveUpConsoleOnTheLine();
   }
   // Before the first screen: a UTF-8 terminal is asked for here, to the caller only.
   SettleCallerCharset();

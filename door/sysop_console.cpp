@@ -1,5 +1,8 @@
 #include "door/sysop_console.h"
 
+#include "door/door_log.h"
+#include "door/serial_line.h"
+#include "pc/ascii.h"
 #include "pc/platform.h"
 
 namespace wirefox {
@@ -28,6 +31,26 @@ void OpenSysopConsole(int port, int portMode) {
 
 void CloseSysopConsole() {
   pc::Current().CloseConsole();
+}
+
+bool GiveUpConsoleOnTheLine() {
+  pc::Platform& platform = pc::Current();
+  if (!platform.ConsoleOnLine()) return false;
+  // The line took the terminal over from the console: each gives it back in turn.
+  CallerLine.Close();
+  while (platform.TakeKey()) {
+  }
+  platform.CloseConsole();
+  const std::optional<std::string> named = platform.Environment("DOOR_CONSOLE");
+  const std::string text =
+      "wirefox: the console is not shown: " +
+      (named && !named->empty() ? "DOOR_CONSOLE=" + pc::PrintableAscii(*named) + ": "
+                                : std::string()) +
+      "it is the caller's own terminal; the door runs without a console\n";
+  // Not ReportToSysop: that also writes to DOOR_CONSOLE, here the caller's terminal.
+  platform.WriteError(text);
+  LogEvent("error: " + text.substr(0, text.size() - 1));
+  return true;
 }
 
 }  // namespace wirefox

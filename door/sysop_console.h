@@ -9,6 +9,11 @@
 // - The environment variable DOOR_CONSOLE, when set and not empty, names a terminal device (a
 //   tmux pane's /dev/pts/N, say) that shows the console instead, in every mode: a sysop can watch
 //   a caller and step in.
+// - Whichever way it was chosen, a console that turns out to be the caller's own terminal (a
+//   DOOR_CONSOLE naming the caller's pseudo-terminal, or /dev/tty, or another path to it; the
+//   terminal on standard input and output when the serial line is that same terminal) is given
+//   up once the line is open: the sysop hears why on standard error and in the log, and the door
+//   runs headless, so the caller never gets the sysop's keys, screen or shell.
 #pragma once
 
 #include <optional>
@@ -31,5 +36,12 @@ void OpenSysopConsole(int port, int portMode);
 
 // Gives the sysop's terminal back as it was.
 void CloseSysopConsole();
+
+// Called once the line is open (or, with no line asked for, in place of it): when the console is
+// the line's own terminal (with no line, the one on standard input and output), closes the line (so
+// that it gives the terminal back as the console left it), drops the keys read from it, gives the
+// console up (the terminal back as it was before the door), tells the sysop, and returns true:
+// the line must then be opened again. False, and nothing done, otherwise.
+bool GiveUpConsoleOnTheLine();
 
 }  // namespace wirefox

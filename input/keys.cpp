@@ -46,6 +46,10 @@ std::string TakeConsoleKey() {
 
 std::string ReadKey() {
   StatusUpdate(0);
+  // The sysop's keys at the head of the console's buffer are the sysop's, not the door's: a
+  // caller who keeps the door busy must not turn them into ordinary keys.
+  while (ServeSysopKey()) {
+  }
   if (std::string key = TakeConsoleKey(); !key.empty()) return key;
   if (DoorSession.LocalMode != 1 && CallerLine.CharWaiting() != 0)
     return std::string(1, static_cast<char>(CallerLine.ReadChar()));

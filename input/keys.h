@@ -31,9 +31,11 @@ void SetKeyStrings();
 // for an extended key); empty when none is waiting.
 std::string TakeConsoleKey();
 
-// One poll, never waits: a clock step, then the console's next key if there is one (the console
-// always wins: a caller's character waiting at the same time stays for the next call), else,
-// unless the door runs locally, the caller's next character; else the empty key.
+// One poll: a clock step, the sysop's hot keys at the head of the console's buffer served (which
+// may open a chat or the shell, or end the call), then the console's next key if there is one
+// (the console always wins: a caller's character waiting at the same time stays for the next
+// call), else, unless the door runs locally, the caller's next character; else the empty key.
+// Never waits otherwise, and never returns a key pressed with Alt.
 std::string ReadKey();
 
 // 1 when a key is waiting on either side, else 0. Serves the sysop's hot keys and the carrier

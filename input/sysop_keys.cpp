@@ -24,37 +24,41 @@ constexpr int kAltEquals = -0x83;
 
 }  // namespace
 
+bool ServeSysopKey() {
+  if (AltKeyUp() != 0 || DoorSession.InShell != 0) return false;
+  switch (ConsoleKeyCode()) {
+    case kAltR:
+    case kAltX:
+      if (DoorState[AllowSysopExit] == 1) {
+        SetLeaveReason("sysop: back to the BBS");
+        LeaveDoor();
+      }
+      break;
+    case kAltH:
+      SetLeaveReason("sysop: hang-up");
+      HangUp();
+      LeaveDoor();
+    case kAltJ:
+      SysopShell();
+      break;
+    case kAltC:
+      if (DoorState[InChat] == 0) SysopChat();
+      break;
+    case kAltMinus:  // both work only with AllowTimeAdjust 1 and the clock running
+      AdjustCallMinutes(-1);
+      break;
+    case kAltEquals:
+      AdjustCallMinutes(+1);
+      break;
+    default:
+      break;  // any other key pressed with Alt is dropped
+  }
+  return true;
+}
+
 void CheckSysopKeys() {
   const bool carrierGone = DoorState[WatchCarrier] == 1 && CallerLine.CarrierLost() != 0;
-  if (AltKeyUp() == 0 && DoorSession.InShell == 0) {
-    switch (ConsoleKeyCode()) {
-      case kAltR:
-      case kAltX:
-        if (DoorState[AllowSysopExit] == 1) {
-          SetLeaveReason("sysop: back to the BBS");
-          LeaveDoor();
-        }
-        break;
-      case kAltH:
-        SetLeaveReason("sysop: hang-up");
-        HangUp();
-        LeaveDoor();
-      case kAltJ:
-        SysopShell();
-        break;
-      case kAltC:
-        if (DoorState[InChat] == 0) SysopChat();
-        break;
-      case kAltMinus:  // both work only with AllowTimeAdjust 1 and the clock running
-        AdjustCallMinutes(-1);
-        break;
-      case kAltEquals:
-        AdjustCallMinutes(+1);
-        break;
-      default:
-        break;  // any other key pressed with Alt is dropped
-    }
-  }
+  ServeSysopKey();
   if (pc::Current().TerminationRequested()) {
     SetLeaveReason("asked to end by a signal");
     LeaveDoor();

@@ -18,6 +18,13 @@
 
 namespace wirefox {
 
+// Serves the hot key at the head of the console's keyboard buffer, if it is one (pressed with
+// Alt) and no shell runs, and says whether it did: the key is taken, whatever it was. May not
+// return. Whatever reads or throws away console keys serves these first (ReadKey, KeyWaiting,
+// FlushInput), so a hot key is never handed to the door as an ordinary key nor lost in a flush,
+// however much the caller sends meanwhile.
+bool ServeSysopKey();
+
 // Serves one hot key, if the Alt key is held and no shell runs, then the termination request
 // (SIGTERM: the door leaves as with Alt-X, whatever `AllowSysopExit` says), then the carrier
 // watch: with `WatchCarrier` 1 and the carrier found gone at the start, CarrierLost. May not

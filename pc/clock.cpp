@@ -19,6 +19,13 @@ std::uint32_t TicksAtNanos(std::int64_t nanosSinceMidnight) {
   return ticks >= kTicksPerDay ? kTicksPerDay - 1 : static_cast<std::uint32_t>(ticks);
 }
 
+std::uint64_t TicksInDuration(std::int64_t nanos) {
+  if (nanos <= 0) return 0;
+  const std::int64_t periods =
+      nanos / 1'000'000'000 * kTimerHz + nanos % 1'000'000'000 * kTimerHz / 1'000'000'000;
+  return static_cast<std::uint64_t>(periods / kTimerDivisor);
+}
+
 std::int64_t NanosAtTick(std::uint32_t tick) {
   if (tick == 0) return 0;
   if (tick >= kTicksPerDay) return kNanosPerDay;

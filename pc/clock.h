@@ -22,6 +22,9 @@ inline constexpr std::int64_t kNanosPerDay = 86'400'000'000'000;
 // day (a leap second, a clock that jumped) are held to the last tick of the day or to tick 0.
 std::uint32_t TicksAtNanos(std::int64_t nanosSinceMidnight);
 
+// The ticks in a duration of `nanos` nanoseconds (0 for a negative one), truncated.
+std::uint64_t TicksInDuration(std::int64_t nanos);
+
 // The first nanosecond since midnight at which the counter shows `tick` (0 .. kTicksPerDay). Tick
 // kTicksPerDay stands for the next midnight, where the counter restarts at 0.
 std::int64_t NanosAtTick(std::uint32_t tick);

@@ -102,6 +102,9 @@ class LinuxLine {
   bool IsOpen() const { return open_; }
   // Whether the line speaks telnet.
   bool Telnet() const { return telnet_; }
+  // The descriptors the line reads and writes; -1 when it is not open.
+  int ReadDescriptor() const { return readFd_; }
+  int WriteDescriptor() const { return writeFd_; }
 
   bool CharWaiting();
   std::uint8_t ReadChar();

@@ -6,6 +6,9 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +49,17 @@ CalendarDate LinuxPlatform::Today() {
   CalendarDate date;
   LocalTimeNow(nanos, date);
   return date;
+}
+
+std::uint64_t LinuxPlatform::SteadyTicks() {
+  timespec now{};
+  if (::clock_gettime(CLOCK_BOOTTIME, &now) != 0) ::clock_gettime(CLOCK_MONOTONIC, &now);
+  const std::int64_t nanos = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  if (steadyOriginNanos_ < 0) {
+    steadyOriginNanos_ = nanos;
+    steadyOriginTick_ = Ticks();
+  }
+  return steadyOriginTick_ + TicksInDuration(nanos - steadyOriginNanos_);
 }
 
 namespace {
@@ -133,6 +147,7 @@ std::optional<KeyStroke> LinuxPlatform::PeekKey() {
 }
 
 std::optional<KeyStroke> LinuxPlatform::TakeKey() {
+  if (keys_.empty()) ReadKeysSoon();
   if (keys_.empty()) return std::nullopt;
   const KeyStroke key = keys_.front();
   keys_.pop_front();
@@ -140,8 +155,11 @@ std::optional<KeyStroke> LinuxPlatform::TakeKey() {
 }
 
 // A terminal cannot tell whether Alt is held; an Alt combination at the head of the buffer is
-// the sign of it.
+// the sign of it. The hot-key check asks this first, so it reads the terminal as PeekKey does:
+// a door kept busy by a caller never waits, and a key read only later by PeekKey would reach the
+// door as an ordinary key.
 bool LinuxPlatform::AltHeld() {
+  if (keys_.empty()) ReadKeysSoon();
   return !keys_.empty() && keys_.front().alt;
 }
 
@@ -191,6 +209,39 @@ void LinuxPlatform::CloseConsole() {
   Draw();
   RemoveInputSource(console_.InputDescriptor());
   console_.Close();
+}
+
+namespace {
+
+// The terminal device open on `fd`, or nothing when it is no terminal. TIOCGDEV gives the
+// terminal itself where the file is only a way to it (/dev/tty, /dev/console); its number is in
+// the kernel's encoding, taken apart here into the C library's.
+std::optional<dev_t> TerminalDevice(int fd) {
+  if (fd < 0 || ::isatty(fd) != 1) return std::nullopt;
+  unsigned int number = 0;
+  if (::ioctl(fd, TIOCGDEV, &number) == 0) {
+    return makedev((number & 0xfff00) >> 8, (number & 0xff) | ((number >> 12) & 0xfff00));
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode)) return status.st_rdev;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool LinuxPlatform::ConsoleOnLine() {
+  if (!console_.IsOpen()) return false;
+  const bool line = line_.IsOpen();
+  const int lineFds[] = {line ? line_.ReadDescriptor() : STDIN_FILENO,
+                         line ? line_.WriteDescriptor() : STDOUT_FILENO};
+  for (int consoleFd : {console_.InputDescriptor(), console_.OutputDescriptor()}) {
+    const std::optional<dev_t> console = TerminalDevice(consoleFd);
+    if (!console) continue;
+    for (int lineFd : lineFds) {
+      if (TerminalDevice(lineFd) == console) return true;
+    }
+  }
+  return false;
 }
 
 // The line to the caller: the drivers in linux_line.cpp. The inherited connection is a socket

@@ -3,8 +3,9 @@
 // Console: headless until OpenConsole shows it on a terminal (terminal_console.h). It is drawn
 // before every wait and, while output runs on without waiting, at most every 50 ms when the
 // cursor is placed. Its keyboard is read in every wait and, while output runs on without waiting
-// (a long screen file), at most every 50 ms when the door looks for a key, so the sysop's keys
-// act during a display as they do between them. The console keyboard holds at most 16 keys, as
+// (a long screen file, a caller who floods keys), at most every 50 ms when the door looks for a
+// key (PeekKey, TakeKey, AltHeld), so the sysop's keys act during a display as they do between
+// them. The console keyboard holds at most 16 keys, as
 // the BIOS buffer held 15; while it is full the terminal is not read, so further keys wait there.
 //
 // Clock: the BIOS tick counter is computed from the local wall-clock time of day, so it restarts
@@ -37,6 +38,9 @@ class LinuxPlatform : public Platform {
 
   std::uint32_t Ticks() override;
   CalendarDate Today() override;
+  // The tick counter when first asked, then on by the system's boot-time clock, which never
+  // steps (and, unlike a plain monotonic clock, goes on counting while the machine sleeps).
+  std::uint64_t SteadyTicks() override;
   void Wait() override;
   void ReleaseTimeSlice() override;
   bool TerminationRequested() override;
@@ -51,6 +55,8 @@ class LinuxPlatform : public Platform {
   // The console's terminal type is DOOR_CONSOLE_TERM when that is set, else TERM.
   bool OpenConsole(const std::string& device, std::string& error) override;
   void CloseConsole() override;
+  // Compares the terminal devices (TIOCGDEV, which sees through /dev/tty, else st_rdev).
+  bool ConsoleOnLine() override;
   // Whether the console is shown on a terminal (else the door runs headless).
   bool ConsoleShown() const { return console_.IsOpen(); }
   // How many times the console has been drawn on its terminal since the door started.
@@ -104,7 +110,9 @@ class LinuxPlatform : public Platform {
   std::chrono::steady_clock::time_point lastDrawn_{};
   std::chrono::steady_clock::time_point lastKeysRead_{};
   std::uint64_t drawings_ = 0;
-  LinuxLine line_{*this};  // declared after sources_: closed before they go
+  std::int64_t steadyOriginNanos_ = -1;  // the boot-time clock when SteadyTicks was first asked
+  std::uint32_t steadyOriginTick_ = 0;   // the tick counter then
+  LinuxLine line_{*this};                // declared after sources_: closed before they go
 };
 
 // The local time of day in nanoseconds since midnight, and the local date, read together.

@@ -77,6 +77,10 @@ class Platform {
   virtual std::uint32_t Ticks() = 0;
   // Today's local date.
   virtual CalendarDate Today() = 0;
+  // A tick count (at the BIOS rate) that moves only at the pace of real time: it starts equal to
+  // the tick counter and then counts on past midnight, but a wall clock set back or forward, or a
+  // change to or from summer time, does not move it. What durations are measured with.
+  virtual std::uint64_t SteadyTicks() = 0;
   // Blocks until the tick counter may have moved or new input has arrived. Never spins.
   virtual void Wait() = 0;
   // Gives the rest of the processor's time slice to other programs, and nothing else.
@@ -106,6 +110,11 @@ class Platform {
   virtual bool OpenConsole(const std::string& device, std::string& error) = 0;
   // Gives the terminal back as it was. Nothing when no console is shown.
   virtual void CloseConsole() = 0;
+  // Whether the console is shown on the very terminal the open line uses (the same terminal
+  // device, however each was named: a path, /dev/tty, standard input, a descriptor left open);
+  // with no line open, on the terminal of standard input or output, where a BBS may have handed
+  // the caller over all the same. False while no console is shown.
+  virtual bool ConsoleOnLine() = 0;
 
   // --- Line to the caller --------------------------------------------------------------------
   // Opens the line. On failure returns false and says why in `error` (naming the device).

@@ -16,8 +16,37 @@ CalendarDate NextDay(CalendarDate date) {
   return CalendarDate{date.year + 1, 1, 1};
 }
 
+CalendarDate PreviousDay(CalendarDate date) {
+  if (date.day > 1) return CalendarDate{date.year, date.month, date.day - 1};
+  if (date.month <= 1) return CalendarDate{date.year - 1, 12, 31};
+  CalendarDate last{date.year, date.month - 1, 28};
+  while (NextDay(last).month == last.month)
+    last = NextDay(last);
+  return last;
+}
+
 SimPlatform::SimPlatform(std::string directory, std::uint32_t startTicks, CalendarDate startDate)
-    : directory_(std::move(directory)), ticks_(startTicks % kTicksPerDay), date_(startDate) {}
+    : directory_(std::move(directory)),
+      ticks_(startTicks % kTicksPerDay),
+      date_(startDate),
+      steadyTick_(ticks_) {}
+
+std::uint64_t SimPlatform::SteadyTicks() {
+  return steadyDays_ * kTicksPerDay + steadyTick_;
+}
+
+void SimPlatform::StepWallClock(std::int64_t ticks) {
+  std::int64_t tick = static_cast<std::int64_t>(ticks_) + ticks;
+  while (tick >= static_cast<std::int64_t>(kTicksPerDay)) {
+    tick -= kTicksPerDay;
+    date_ = NextDay(date_);
+  }
+  while (tick < 0) {
+    tick += kTicksPerDay;
+    date_ = PreviousDay(date_);
+  }
+  ticks_ = static_cast<std::uint32_t>(tick);
+}
 
 void SimPlatform::Poll() {
   if (++pollsSinceProgress_ > spinLimit_) {
@@ -41,10 +70,15 @@ void SimPlatform::SetTimeOfDay(int hour, int minute, int second) {
   std::uint32_t tick = TicksAtNanos(nanos);
   if (NanosAtTick(tick) < nanos && tick + 1 < kTicksPerDay) ++tick;
   ticks_ = tick;
+  steadyTick_ = tick;
 }
 
 void SimPlatform::AdvanceOneTick() {
   ++elapsed_;
+  if (++steadyTick_ >= kTicksPerDay) {
+    steadyTick_ = 0;
+    ++steadyDays_;
+  }
   if (++ticks_ >= kTicksPerDay) {
     ticks_ = 0;
     date_ = NextDay(date_);
@@ -145,6 +179,7 @@ bool SimPlatform::OpenConsole(const std::string& device, std::string& error) {
     return false;
   }
   consoleDevice_ = device;
+  ++consoleOpens_;
   return true;
 }
 

@@ -50,6 +50,8 @@ class SimPlatform : public Platform {
   // --- Platform ----------------------------------------------------------------------------
   std::uint32_t Ticks() override;
   CalendarDate Today() override;
+  // Counts with the simulated ticks; SetTimeOfDay sets its time of day too, StepWallClock not.
+  std::uint64_t SteadyTicks() override;
   void Wait() override;
   std::optional<KeyStroke> PeekKey() override;
   std::optional<KeyStroke> TakeKey() override;
@@ -60,6 +62,8 @@ class SimPlatform : public Platform {
   bool TerminationRequested() override { return terminationRequested_; }
   bool OpenConsole(const std::string& device, std::string& error) override;
   void CloseConsole() override;
+  // What SetConsoleOnLine said, while a console is shown.
+  bool ConsoleOnLine() override { return consoleOnLine_ && consoleDevice_; }
   bool OpenLine(const LineRequest& request, std::string& error) override;
   void CloseLine() override;
   bool LineCharWaiting() override;
@@ -85,8 +89,13 @@ class SimPlatform : public Platform {
   // --- Time --------------------------------------------------------------------------------
   // Ticks since the simulation began; never restarts. Script moments are given in these.
   std::uint64_t Elapsed() const { return elapsed_; }
-  // Sets the counter to a time of day (the first tick at or after it).
+  // Sets the counter to a time of day (the first tick at or after it): where the test's clocks
+  // stand, the steady one (SteadyTicks) included, which keeps its count of days.
   void SetTimeOfDay(int hour, int minute, int second);
+  // Steps the wall clock (the counter and the date) by `ticks`, back when negative, without any
+  // time passing, as a sysop setting the clock, a time daemon or a change to or from summer time
+  // does: SteadyTicks does not move.
+  void StepWallClock(std::int64_t ticks);
   void SetDate(CalendarDate date) { date_ = date; }
   // How many Wait() calls the door has made.
   std::uint64_t Waits() const { return waits_; }
@@ -125,6 +134,12 @@ class SimPlatform : public Platform {
   // The terminal the console is shown on ("" for standard input and output); nothing while the
   // console is headless.
   const std::optional<std::string>& ConsoleDevice() const { return consoleDevice_; }
+  // Makes the console's terminal the line's own (a DOOR_CONSOLE naming the caller's terminal, a
+  // serial line that is the sysop's terminal), or with no line open the one on standard input
+  // and output: ConsoleOnLine says so while a console is shown.
+  void SetConsoleOnLine(bool same) { consoleOnLine_ = same; }
+  // How many times a console was shown.
+  int ConsoleOpenCount() const { return consoleOpens_; }
   // Makes OpenLine fail with this reason.
   void FailLineOpen(std::string reason) { lineOpenFailure_ = std::move(reason); }
 
@@ -184,6 +199,8 @@ class SimPlatform : public Platform {
   std::uint32_t ticks_;
   CalendarDate date_;
   std::uint64_t elapsed_ = 0;
+  std::uint64_t steadyDays_ = 0;  // SteadyTicks is steadyDays_ * kTicksPerDay + steadyTick_
+  std::uint32_t steadyTick_;
   std::uint64_t waits_ = 0;
   std::uint64_t timeLimit_ = 2ull * 1573040;
   std::uint64_t spinLimit_ = 5000;
@@ -199,6 +216,8 @@ class SimPlatform : public Platform {
 
   bool lineOpen_ = false;
   std::optional<std::string> consoleDevice_;
+  bool consoleOnLine_ = false;
+  int consoleOpens_ = 0;
   bool terminationRequested_ = false;
   long timeSlicesReleased_ = 0;
   std::string consoleOpenFailure_;
@@ -224,7 +243,8 @@ class SimPlatform : public Platform {
   std::string terminalWrites_;
 };
 
-// The date after `date` on the Gregorian calendar.
+// The date after `date` on the Gregorian calendar; the date before it.
 CalendarDate NextDay(CalendarDate date);
+CalendarDate PreviousDay(CalendarDate date);
 
 }  // namespace wirefox::pc

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "door/door_tables.h"
+#include "door/housekeeping.h"
 #include "output/console_state.h"
 #include "output/output_primitives.h"
 #include "pc/clock.h"
@@ -618,6 +619,171 @@ TEST_F(CallClock, AStartMovedAheadIsNotTakenForMidnight) {
   EXPECT_GT(SecondsLeft(), 300);
   StatusUpdate(0);                                       // does not end the call
   EXPECT_EQ(sim.RowText(25).substr(71, 8), " 6 min. ");  // 359 s left
+}
+
+}  // namespace
+}  // namespace wirefox
+
+// --- Clock steps ------------------------------------------------------------------------------
+
+namespace wirefox {
+namespace {
+
+constexpr std::int64_t kTicksPerHour = 65543;  // 3600 s at 18.2065 ticks a second
+
+// The wall clock stepped during a call (by the sysop, a time daemon, a change to or from summer
+// time) neither ends the call nor gives or takes time: the call lasts its minutes of real time.
+// The shown date and time of day follow the step.
+struct ClockStep {
+  const char* name;
+  int hour, minute, second;    // the wall clock when the call starts
+  int minutes;                 // the call's limit
+  std::uint64_t stepAfter;     // ticks into the call
+  std::int64_t step;           // ticks the wall clock is moved by (back when negative)
+  pc::CalendarDate dateAfter;  // the wall clock's date right after the step
+  bool runToTheEnd;            // wait for the limit (else look a few minutes on)
+};
+
+void PrintTo(const ClockStep& step, std::ostream* out) {
+  *out << step.name;
+}
+
+class CallClockStep : public CallClock, public ::testing::WithParamInterface<ClockStep> {};
+
+TEST_P(CallClockStep, TheCallLastsItsMinutesOfRealTime) {
+  const ClockStep& c = GetParam();
+  OpenAfresh(1);
+  sim.SetDate(pc::CalendarDate{2026, 10, 25});
+  sim.SetTimeOfDay(c.hour, c.minute, c.second);
+  DoorText[MinutesText] = std::to_string(c.minutes);
+  StartCallClock();
+  StatusUpdate(1);
+  const std::uint64_t start = sim.Elapsed();
+  std::uint64_t expired = 0;
+  sim.WhenSent("Time Limit Exceeded", [&](pc::SimPlatform& s) { expired = s.Elapsed(); });
+  const std::uint32_t before = sim.Ticks();
+  sim.At(start + c.stepAfter, [&](pc::SimPlatform& s) {
+    s.StepWallClock(c.step);
+    EXPECT_EQ(s.Today(), c.dateAfter);
+  });
+  const std::int32_t limit = c.minutes * 60;
+  // Seconds used by the call, as 18 ticks each (the clock second is ticks / 18).
+  const auto used = [&] { return static_cast<std::int32_t>((sim.Elapsed() - start) / 18); };
+  if (!c.runToTheEnd) {
+    for (std::uint64_t t = 0; t < c.stepAfter + 5 * 60 * 18; ++t) {
+      StatusUpdate(0);
+      sim.Wait();
+      ASSERT_NEAR(SecondsLeft(), limit - 1 - used(), 1) << "tick " << t;
+    }
+    EXPECT_EQ(sim.Sent().find("Time Limit"), std::string::npos);
+    // The time of day has moved by the step (and the ticks waited).
+    const std::int64_t moved = static_cast<std::int64_t>(sim.Ticks()) - before -
+                               static_cast<std::int64_t>(sim.Elapsed() - start);
+    EXPECT_EQ((moved - c.step) % static_cast<std::int64_t>(pc::kTicksPerDay), 0);
+    return;
+  }
+  EXPECT_EQ(StepUntilTheCallEnds(), 0);
+  const std::uint64_t ticks = static_cast<std::uint64_t>(limit - 1) * 18;
+  EXPECT_GE(expired - start, ticks - 17);
+  EXPECT_LE(expired - start, ticks + 2);
+  EXPECT_EQ(sim.Sent(), Warning() + ExpirySent(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WallClock, CallClockStep,
+    ::testing::Values(
+        ClockStep{"BackAnHour", 12, 0, 0, 5, 60 * 18, -kTicksPerHour, {2026, 10, 25}, true},
+        ClockStep{"ForwardAnHour", 12, 0, 0, 5, 60 * 18, kTicksPerHour, {2026, 10, 25}, true},
+        // Summer time ends at 03:00, which becomes 02:00; it begins at 02:00, which becomes 03:00.
+        ClockStep{"SummerTimeEnds", 2, 58, 0, 5, 2 * 60 * 18, -kTicksPerHour, {2026, 10, 25}, true},
+        ClockStep{
+            "SummerTimeBegins", 1, 58, 0, 5, 2 * 60 * 18, kTicksPerHour, {2026, 10, 25}, true},
+        ClockStep{"BackAcrossMidnight", 0, 0, 30, 5, 60 * 18, -kTicksPerHour, {2026, 10, 24}, true},
+        ClockStep{
+            "ForwardAcrossMidnight", 23, 30, 0, 5, 60 * 18, kTicksPerHour, {2026, 10, 26}, true},
+        ClockStep{"BackADay",
+                  12,
+                  0,
+                  0,
+                  5,
+                  60 * 18,
+                  -static_cast<std::int64_t>(pc::kTicksPerDay),
+                  {2026, 10, 24},
+                  true},
+        // A long limit loses no day to a clock set back, nor gains one from a clock set forward.
+        ClockStep{"LongLimitBackAnHour",
+                  12,
+                  0,
+                  0,
+                  1440,
+                  10 * 60 * 18,
+                  -kTicksPerHour,
+                  {2026, 10, 25},
+                  false},
+        ClockStep{"LongLimitBackAcrossMidnight",
+                  0,
+                  10,
+                  0,
+                  1440,
+                  5 * 60 * 18,
+                  -kTicksPerHour,
+                  {2026, 10, 24},
+                  false},
+        ClockStep{"LongLimitForwardTwelveHours",
+                  12,
+                  0,
+                  0,
+                  1440,
+                  10 * 60 * 18,
+                  12 * kTicksPerHour,
+                  {2026, 10, 26},
+                  false}),
+    [](const ::testing::TestParamInfo<ClockStep>& info) { return std::string(info.param.name); });
+
+// The inactivity time-out measures real time as well: a caller who answers within it is not hung
+// up because the wall clock was stepped while the door waited.
+TEST_F(CallClock, AClockStepDoesNotTimeTheCallerOut) {
+  const std::pair<const char*, std::int64_t> steps[] = {
+      {"back an hour", -kTicksPerHour},
+      {"forward an hour", kTicksPerHour},
+      {"back a day", -static_cast<std::int64_t>(pc::kTicksPerDay)},
+      {"forward across midnight", 12 * kTicksPerHour},
+  };
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    OpenAfresh(1);
+    CallerLine.PurgeInput();  // the last case's key
+    sim.SetTimeOfDay(12, 0, 0);
+    DoorText[MinutesText] = "60";
+    StartCallClock();
+    const std::uint64_t start = sim.Elapsed();
+    sim.At(start + 60 * 18, [step = step](pc::SimPlatform& s) { s.StepWallClock(step); });
+    sim.At(start + 200 * 18, [](pc::SimPlatform& s) { s.CallerSends("x"); });
+    try {
+      EXPECT_EQ(IdleTick(), 1);
+    } catch (const pc::ProgramExit&) {
+      ADD_FAILURE() << "the caller was hung up";
+    }
+    EXPECT_EQ(sim.Elapsed() - start, 200u * 18);
+    EXPECT_EQ(sim.Sent(), "");  // no idle warning either
+    EXPECT_GT(SecondsLeft(), 3300);
+  }
+}
+
+// A call that runs past midnight still rolls over as one call, with a wall clock set back in it:
+// the steady clock's midnight is counted as the tick counter's was.
+TEST_F(CallClock, ACallAcrossMidnightWithTheClockSetBackEndsOnTime) {
+  OpenAfresh(1);
+  sim.SetTimeOfDay(23, 55, 0);
+  DoorText[MinutesText] = "10";
+  StartCallClock();
+  const std::uint64_t start = sim.Elapsed();
+  std::uint64_t expired = 0;
+  sim.WhenSent("Time Limit Exceeded", [&](pc::SimPlatform& s) { expired = s.Elapsed(); });
+  sim.At(start + 7 * 60 * 18, [](pc::SimPlatform& s) { s.StepWallClock(-kTicksPerHour); });
+  EXPECT_EQ(StepUntilTheCallEnds(), 0);
+  EXPECT_GE(expired - start, 599u * 18 - 17);
+  EXPECT_LE(expired - start, 599u * 18 + 2);
 }
 
 }  // namespace

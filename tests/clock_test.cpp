@@ -100,7 +100,39 @@ TEST(SimulatedCalendar, NextDayFollowsTheGregorianCalendar) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pc::NextDay(c.day), c.next) << c.day.year << "-" << c.day.month << "-" << c.day.day;
+    EXPECT_EQ(pc::PreviousDay(c.next), c.day);
   }
+}
+
+TEST(TickArithmetic, TicksInADurationAtTheTimerRate) {
+  const std::pair<std::int64_t, std::uint64_t> cases[] = {
+      {-5, 0},
+      {0, 0},
+      {54'925'000, 0},  // a tick is 54.925 ms and a little more
+      {54'926'000, 1},
+      {86'400'000'000'000, pc::kTicksPerDay},
+      {3'650 * 86'400'000'000'000LL, 5'741'596'142u},  // ten years: no overflow on the way
+  };
+  for (const auto& [nanos, ticks] : cases)
+    EXPECT_EQ(pc::TicksInDuration(nanos), ticks) << nanos;
+}
+
+// Stepping the simulated wall clock moves the counter and the date, and nothing else.
+TEST_F(SimulatedClock, AStepOfTheWallClockLeavesTheSteadyClockAlone) {
+  sim.SetDate(pc::CalendarDate{2027, 1, 1});
+  sim.SetTimeOfDay(0, 30, 0);
+  const std::uint64_t steady = sim.SteadyTicks();
+  EXPECT_EQ(steady % pc::kTicksPerDay, sim.Ticks());
+  sim.StepWallClock(-65543);  // an hour back, into the last year
+  EXPECT_EQ(sim.Today(), (pc::CalendarDate{2026, 12, 31}));
+  EXPECT_EQ(sim.Ticks(), 32772u + pc::kTicksPerDay - 65543);
+  EXPECT_EQ(sim.SteadyTicks(), steady);
+  sim.Wait();
+  EXPECT_EQ(sim.SteadyTicks(), steady + 1);
+  sim.StepWallClock(65543 + 2 * pc::kTicksPerDay);
+  EXPECT_EQ(sim.Today(), (pc::CalendarDate{2027, 1, 3}));
+  EXPECT_EQ(sim.Ticks(), 32773u);
+  EXPECT_EQ(sim.SteadyTicks(), steady + 1);
 }
 
 }  // namespace

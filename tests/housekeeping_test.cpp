@@ -421,7 +421,7 @@ TEST_F(Housekeeping, FlushInputEmptiesBothSidesOrOnlyTheConsoleLocally) {
     DoorSession = DoorSessionRecord{};
     OpenCall(1, local);
     fresh.PressKeys("abc");
-    fresh.PressKey(AltKey(test::kScanX));
+    fresh.PressKey(AltKey(test::kScanQ));  // no hot key: dropped (a hot key is served)
     fresh.CallerSends("xyz");
     FlushInput();
     EXPECT_EQ(fresh.PendingKeys(), 0u);

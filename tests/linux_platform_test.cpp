@@ -82,6 +82,22 @@ TEST(LinuxPlatform, TheTickCounterFollowsTheLocalTimeOfDay) {
   EXPECT_LE(date.month, 12);
 }
 
+// The steady clock starts at the tick counter and moves on with real time.
+TEST(LinuxPlatform, TheSteadyClockStartsAtTheTimeOfDayAndCountsRealTime) {
+  pc::LinuxPlatform platform;
+  const std::uint32_t before = platform.Ticks();
+  const std::uint64_t first = platform.SteadyTicks();
+  const std::uint32_t after = platform.Ticks();
+  EXPECT_LE(pc::TicksBetween(before, static_cast<std::uint32_t>(first % pc::kTicksPerDay)),
+            pc::TicksBetween(before, after));
+  const auto started = std::chrono::steady_clock::now();
+  while (platform.SteadyTicks() < first + 2) {
+    ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    platform.Wait();
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(54));
+}
+
 TEST(LinuxPlatform, RunsAProgramAndReportsOneThatCannotStart) {
   pc::LinuxPlatform platform;
   std::string error;

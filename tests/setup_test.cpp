@@ -192,6 +192,70 @@ TEST_F(DoorOpening, ANegativePortIsALineThatCannotBeOpened) {
   EXPECT_EQ(sim.Errors(), message + message);
 }
 
+// However the console was chosen, one that is the caller's own terminal is given up once the line
+// is open, with a word to the sysop on standard error: the caller never gets the sysop's keys,
+// screen or shell. A local run has no caller, so its console stays.
+TEST_F(DoorOpening, AConsoleOnTheCallersOwnTerminalIsGivenUp) {
+  struct Case {
+    const char* name;
+    const char* port;
+    int portMode;
+    const char* doorConsole;  // nullptr: not set
+    bool sameTerminal;
+    bool givenUp;
+    int lineOpens;
+  };
+  const Case cases[] = {
+      {"DOOR_CONSOLE, the BBS's connection", "1", 0, "/dev/pts/3", true, true, 2},
+      {"DOOR_CONSOLE, a serial device", "2", 1, "/dev/tty", true, true, 2},
+      {"standard I/O, a serial device that is the same terminal", "1", 1, nullptr, true, true, 2},
+      {"DOOR_CONSOLE, no line asked for", "1", 2, "/dev/pts/3", true, true, 0},
+      {"DOOR_CONSOLE, another terminal", "1", 0, "/dev/pts/4", false, false, 1},
+      {"standard I/O, a serial device elsewhere", "1", 1, nullptr, false, false, 1},
+      {"a local run", "0", 0, nullptr, true, false, 0},
+      {"a local run with DOOR_CONSOLE", "0", 0, "/dev/tty", true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir scratch;
+    pc::SimPlatform fresh(scratch.Path());
+    pc::ScopedPlatform installed(fresh);
+    CallerLine.Close();
+    DoorSession = DoorSessionRecord{};
+    if (c.doorConsole != nullptr) fresh.SetEnvironment("DOOR_CONSOLE", c.doorConsole);
+    fresh.SetConsoleOnLine(c.sameTerminal);
+    // A key on the console before the line opened: the caller's, when it is the caller's terminal.
+    fresh.PressKeys("q");
+    CallerInfo.ComPortText = c.port;
+    CallerInfo.GraphicsText = "1";
+    CallerInfo.MinutesText = "30";
+    DoorTextTable texts;
+    DoorStateTable states;
+    BuildDoorTables(texts, states);
+    std::int16_t irq = 0;
+    try {
+      OpenDoor(texts, states, c.portMode, 0, irq);
+    } catch (const pc::ProgramExit& exit) {
+      ADD_FAILURE() << "the door left with " << exit.code << ": " << fresh.Errors();
+    }
+    EXPECT_EQ(fresh.ConsoleOpenCount(), 1);
+    EXPECT_EQ(fresh.ConsoleDevice().has_value(), !c.givenUp);
+    EXPECT_EQ(fresh.LineOpenCount(), c.lineOpens);
+    EXPECT_EQ(fresh.LineOpen(), c.lineOpens > 0);
+    const std::string named = c.doorConsole != nullptr && c.givenUp
+                                  ? "DOOR_CONSOLE=" + std::string(c.doorConsole) + ": "
+                                  : "";
+    EXPECT_EQ(fresh.Errors(), c.givenUp ? "wirefox: the console is not shown: " + named +
+                                              "it is the caller's own terminal; the door runs "
+                                              "without a console\n"
+                                        : "");
+    EXPECT_EQ(fresh.TerminalWrites(), "") << "nothing written to the caller's terminal";
+    EXPECT_EQ(fresh.PendingKeys(), c.givenUp ? 0u : 1u)
+        << "the keys read from the caller's terminal are dropped";
+    CallerLine.Close();
+  }
+}
+
 TEST_F(DoorOpening, Item7YesKeepsTheTimeSlicesAndStillSleeps) {
   Configure("LOCAL", " YES ", "0");
   EXPECT_EQ(Run(200), 0);  // the spin guard would throw if the wait did not sleep

@@ -475,5 +475,92 @@ TEST_F(SysopKeys, NothingTheCallerSendsInAChatActsAsAHotKey) {
   EXPECT_EQ(sim.LineCloseCount(), 1);
 }
 
+// --- A caller who floods keys ----------------------------------------------------------------
+
+// The ways the door meets the sysop's key while the caller floods the line: it reads keys without
+// waiting (ReadKey), it throws away the input it has not read (FlushInput), with the sysop's key
+// at the head of the console's buffer or behind keys the sysop typed, or it waits for keys.
+enum class Flood { kReadKeys, kFlush, kFlushBehindTyping, kReadKeysBehindTyping, kWaitKeys };
+
+struct FloodCase {
+  const char* name;
+  Flood flood;
+};
+
+struct HotKeyCase {
+  const char* name;
+  std::uint8_t scan;
+};
+
+// A sysop's key acts whenever it arrives, however much the caller sends: it is never handed to
+// the game as an ordinary key and never thrown away with the caller's input.
+TEST_F(SysopKeys, EveryHotKeyActsWhileTheCallerFloods) {
+  const HotKeyCase hotKeys[] = {
+      {"Alt-X", test::kScanX},      {"Alt-R", test::kScanR}, {"Alt-H", test::kScanH},
+      {"Alt-C", test::kScanC},      {"Alt-J", test::kScanJ}, {"Alt-minus", test::kScanMinus},
+      {"Alt-=", test::kScanEquals},
+  };
+  const FloodCase floods[] = {
+      {"the door reads keys", Flood::kReadKeys},
+      {"the door flushes the input", Flood::kFlush},
+      {"a flush with the sysop's typing before it", Flood::kFlushBehindTyping},
+      {"reads with the sysop's typing before it", Flood::kReadKeysBehindTyping},
+      {"the door waits for keys", Flood::kWaitKeys},
+  };
+  const std::string flood(64, 'z');
+  for (const HotKeyCase& hot : hotKeys) {
+    for (const FloodCase& f : floods) {
+      SCOPED_TRACE(std::string(hot.name) + ", " + f.name);
+      FreshCall call;
+      pc::SimPlatform& fresh = call.sim;
+      OpenAfresh();
+      DoorState[AllowSysopExit] = 1;
+      DoorState[AllowTimeAdjust] = 1;
+      const std::int32_t clockStart = DoorSession.StartSecond;
+      fresh.CallerSends(flood);
+      fresh.EveryWait([&flood](pc::SimPlatform& s) { s.CallerSends(flood); });
+      fresh.OnRunInteractive([](const std::string&, std::string&) { return 0; });
+      // A chat ends when the sysop presses Escape.
+      fresh.WhenSent(texts.chatGreet, [](pc::SimPlatform& s) {
+        s.After(5, [](pc::SimPlatform& later) { later.PressKeys("\x1b"); });
+      });
+      std::vector<std::string> keys;
+      bool loopEnded = false;
+      const std::optional<int> exit = RunDoor([&] {
+        if (f.flood == Flood::kFlushBehindTyping || f.flood == Flood::kReadKeysBehindTyping)
+          fresh.PressKeys("q");
+        if (f.flood == Flood::kWaitKeys) {
+          fresh.After(3, [&hot](pc::SimPlatform& s) { s.PressKey(AltKey(hot.scan)); });
+        } else {
+          fresh.PressKey(AltKey(hot.scan));
+        }
+        if (f.flood == Flood::kFlush || f.flood == Flood::kFlushBehindTyping) FlushInput();
+        for (int i = 0; i < 500; ++i)
+          keys.push_back(f.flood == Flood::kWaitKeys ? WaitKey() : ReadKey());
+        loopEnded = true;
+      });
+      int consoleKeys = 0;
+      for (const std::string& key : keys)
+        consoleKeys += !key.empty() && key[0] == '\0' ? 1 : 0;
+      EXPECT_EQ(consoleKeys, 0) << "a console key handed to the game";
+      EXPECT_EQ(fresh.PendingKeys(), 0u);
+      const bool leaves =
+          hot.scan == test::kScanX || hot.scan == test::kScanR || hot.scan == test::kScanH;
+      EXPECT_EQ(loopEnded, !leaves);
+      EXPECT_EQ(exit, leaves ? std::optional<int>(0) : std::nullopt);
+      EXPECT_EQ(!fresh.DtrChanges().empty(), hot.scan == test::kScanH);
+      EXPECT_EQ(fresh.ProgramsRun().size(), hot.scan == test::kScanJ ? 1u : 0u);
+      EXPECT_EQ(fresh.Sent().find(texts.chatGreet) != std::string::npos, hot.scan == test::kScanC);
+      const std::int32_t moved = hot.scan == test::kScanMinus    ? -60
+                                 : hot.scan == test::kScanEquals ? 60
+                                                                 : 0;
+      EXPECT_EQ(DoorSession.StartSecond - clockStart, moved);
+      if (f.flood == Flood::kReadKeysBehindTyping && !keys.empty()) {
+        EXPECT_EQ(keys[0], "q");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wirefox

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pc/linux_platform.h"
 #include "tests/support/temp_dir.h"
@@ -319,6 +320,102 @@ TEST_F(LinuxPlatformConsole, KeysArriveWhileTheDoorPollsWithoutWaiting) {
   Put(pty.Master(), "c");
   ASSERT_TRUE(WaitUntil([&] { return platform.PeekKey().has_value(); }));
   EXPECT_EQ(platform.TakeKey(), (KeyStroke{'c', 0x2E, false}));
+}
+
+// A door kept busy by a caller who floods keys never waits. The hot-key check asks whether Alt is
+// held before anything takes a key: it must see the sysop's Alt key typed meanwhile, and so must
+// a door that takes keys without looking first.
+TEST_F(LinuxPlatformConsole, AnAltKeyIsSeenWhileTheDoorNeverWaits) {
+  Drawn(pty.Master());
+  Put(pty.Master(), "\x1bx");
+  EXPECT_TRUE(WaitUntil([&] { return platform.AltHeld(); }));
+  EXPECT_EQ(platform.TakeKey(), (KeyStroke{0, 0x2D, true}));
+  Put(pty.Master(), "\x1bh");
+  std::optional<KeyStroke> taken;
+  EXPECT_TRUE(WaitUntil([&] { return (taken = platform.TakeKey()).has_value(); }));
+  EXPECT_EQ(taken, (KeyStroke{0, 0x23, true}));
+}
+
+// Whether the console is on the caller's own terminal, as the real platform tells it: by the
+// terminal device, however either was named. The cases run in a child process whose controlling
+// terminal, standard input and standard output are the caller's pseudo-terminal, as a BBS hands a
+// caller over; the child's exit code is 1 + the number of the first case that answered wrongly.
+TEST(ConsoleOnLine, ComparesTheTerminalDevices) {
+  PseudoTerminal caller;
+  PseudoTerminal sysop;
+  SetSize(caller.Master(), 25, 80);
+  SetSize(sysop.Master(), 25, 80);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setsid();
+    const int terminal = ::open(caller.Path().c_str(), O_RDWR);  // the controlling terminal
+    if (terminal < 0 || ::dup2(terminal, STDIN_FILENO) < 0 || ::dup2(terminal, STDOUT_FILENO) < 0)
+      ::_exit(255);
+    const int handle = ::dup2(terminal, 7);  // a serial handle left open (DOOR32.SYS)
+    int sockets[2];
+    if (handle != 7 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets) != 0) ::_exit(254);
+    ::setenv("DOOR_CONSOLE_TERM", kType, 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    struct Case {
+      std::string console;  // "" standard input and output
+      std::optional<LineRequest> line;
+      bool same;
+    };
+    LineRequest inherited;
+    LineRequest socket;
+    socket.handle = sockets[0];
+    LineRequest device;
+    device.driver = LineDriver::kSerialDevice;
+    device.device = caller.Path();
+    LineRequest handleLine = device;
+    handleLine.device = sysop.Path();  // passed over: the handle is an open terminal
+    handleLine.handle = 7;
+    LineRequest elsewhere = device;
+    elsewhere.device = sysop.Path();
+    const std::vector<Case> cases = {
+        {caller.Path(), inherited, true},  // DOOR_CONSOLE naming the caller's terminal
+        {"/dev/tty", inherited, true},     // ... or the way to it
+        {"/proc/self/fd/0", inherited, true},
+        {"", device, true},        // the serial device is the terminal on standard I/O
+        {"", handleLine, true},    // so is the serial handle
+        {"", std::nullopt, true},  // no line asked for, the caller on standard I/O
+        {sysop.Path(), inherited, false},
+        {sysop.Path(), std::nullopt, false},
+        {"/dev/tty", elsewhere, false},
+        {caller.Path(), socket, false},  // a socket is never a terminal
+    };
+    int wrong = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      LinuxPlatform platform;
+      std::string error;
+      bool same = false;
+      if (platform.OpenConsole(cases[i].console, error) &&
+          (!cases[i].line || platform.OpenLine(*cases[i].line, error))) {
+        same = platform.ConsoleOnLine();
+      } else {
+        same = !cases[i].same;  // could not be set up: counts as wrong
+      }
+      platform.CloseLine();
+      platform.CloseConsole();
+      if (same != cases[i].same && wrong == 0) wrong = static_cast<int>(i) + 1;
+    }
+    ::_exit(wrong);
+  }
+  // The child draws on both terminals: read them while it runs.
+  int status = 0;
+  const bool ended = WaitUntil([&] {
+    Drawn(caller.Master());
+    Drawn(sysop.Master());
+    return ::waitpid(child, &status, WNOHANG) == child;
+  });
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "case " << WEXITSTATUS(status) - 1 << " answered wrongly";
 }
 
 // A console whose terminal goes away (its window closed) is no longer read, so waits still sleep.
