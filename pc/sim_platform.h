@@ -126,6 +126,15 @@ class SimPlatform : public Platform {
   // Makes OpenLine fail with this reason.
   void FailLineOpen(std::string reason) { lineOpenFailure_ = std::move(reason); }
 
+  // --- Fault injection ---------------------------------------------------------------------
+  // Every send to the caller (LineSend) and every poll of the keyboard or the line (PeekKey,
+  // TakeKey, AltHeld, LineCharWaiting, LineReadChar, LineCarrier) is an event, numbered from 1
+  // in the order the door makes them; reading the clock is not one. `action` runs at each event
+  // just before the event is served, with SendsAndPolls() already counting it, so a test can put
+  // a fault (the carrier dropped, the time used up) exactly at the k-th event of a game.
+  void OnSendOrPoll(Action action) { onEvent_ = std::move(action); }
+  std::uint64_t SendsAndPolls() const { return events_; }
+
   // --- Observation -------------------------------------------------------------------------
   // Every byte the caller was sent, in order (dropped sends excluded).
   const std::string& Sent() const { return sent_; }
@@ -159,7 +168,8 @@ class SimPlatform : public Platform {
     Action action;
   };
 
-  void Poll();  // counts a poll for the spin guard
+  void Poll();   // counts a poll for the spin guard
+  void Event();  // counts a send or a poll of the keyboard or the line, runs OnSendOrPoll
   void Progress() { pollsSinceProgress_ = 0; }
   void RunDue();
   void CheckSentTriggers(std::string_view justSent);
@@ -174,6 +184,8 @@ class SimPlatform : public Platform {
   std::uint64_t spinLimit_ = 5000;
   std::uint64_t pollsSinceProgress_ = 0;
   std::uint64_t order_ = 0;
+  std::uint64_t events_ = 0;
+  Action onEvent_;
 
   std::vector<Scheduled> schedule_;
   std::vector<SentTrigger> sentTriggers_;
