@@ -168,9 +168,10 @@ class SimPlatform : public Platform {
     Action action;
   };
 
-  void Poll();   // counts a poll for the spin guard
-  void Event();  // counts a send or a poll of the keyboard or the line, runs OnSendOrPoll
+  void Poll();  // counts a poll for the spin guard
   void Progress() { pollsSinceProgress_ = 0; }
+  // Counts a send or a poll of the keyboard or the line and runs the OnSendOrPoll action.
+  void Event();
   void RunDue();
   void CheckSentTriggers(std::string_view justSent);
   void AdvanceOneTick();

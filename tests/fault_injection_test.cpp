@@ -49,12 +49,14 @@ const char* FaultName(Fault fault) {
 // with a line that takes nothing) and a little slack: 70 seconds.
 constexpr std::uint64_t kBoundTicks = 70 * 182 / 10;
 
+const std::string kConsole = "/dev/tty2";
+
 const std::string kMenuPrompt = " Use Arrow Keys or SPACE bar and press Return/Enter: ";
 
 // The screens of the game, each known by the first text it sends. A fault's screen is the last of
 // these sent before it.
 const std::vector<std::pair<std::string, std::string>> kScreens = {
-    {"disclaimer", "Press any key to Continue"},
+    {"disclaimer", "Opening Rem screen"},
     {"welcome", test::kWelcomePrompt},
     {"statistics", test::kStatsPrompt},
     {"notice", test::kQuestionPrompt},
@@ -128,11 +130,13 @@ struct Outcome {
   bool lineOpen = true;
   bool consoleOpenAtFault = false;  // the sysop's console was shown when the fault came
   bool consoleOpenAtEnd = true;
-  std::uint64_t events = 0;  // events of the whole run
+  bool consoleShown = false;  // the console was on its terminal when the game asked its question
+  std::uint64_t events = 0;   // events of the whole run
   bool faultReached = false;
-  std::uint64_t faultAt = 0;                                   // the tick of the fault
-  std::uint64_t endedAt = 0;                                   // the tick the door ended at
-  std::string errors;                                          // what went to standard error
+  std::uint64_t faultAt = 0;  // the tick of the fault
+  std::uint64_t endedAt = 0;  // the tick the door ended at
+  bool expiredSent = false;   // the caller was told the time is used up
+  std::string errors;         // what went to standard error
   std::vector<std::pair<std::uint64_t, std::string>> screens;  // each screen shown, from its event
 };
 
@@ -151,7 +155,8 @@ std::string Encode(const Outcome& o) {
   std::ostringstream out;
   out << o.exitCode << ' ' << o.lineCloses << ' ' << o.lineOpen << ' ' << o.consoleOpenAtFault
       << ' ' << o.consoleOpenAtEnd << ' ' << o.faultReached << ' ' << o.events << ' ' << o.faultAt
-      << ' ' << o.endedAt << ' ' << o.screens.size() << '\n';
+      << ' ' << o.endedAt << ' ' << o.expiredSent << ' ' << o.consoleShown << ' '
+      << o.screens.size() << '\n';
   for (const auto& [at, screen] : o.screens)
     out << at << ' ' << screen << '\n';
   out << Escaped(o.errors) << '\n';
@@ -162,7 +167,8 @@ bool Decode(const std::string& text, Outcome& o) {
   std::istringstream in(text);
   std::size_t screens = 0;
   if (!(in >> o.exitCode >> o.lineCloses >> o.lineOpen >> o.consoleOpenAtFault >>
-        o.consoleOpenAtEnd >> o.faultReached >> o.events >> o.faultAt >> o.endedAt >> screens))
+        o.consoleOpenAtEnd >> o.faultReached >> o.events >> o.faultAt >> o.endedAt >>
+        o.expiredSent >> o.consoleShown >> screens))
     return false;
   for (std::size_t i = 0; i < screens; ++i) {
     std::uint64_t at = 0;
@@ -180,6 +186,8 @@ class FaultInjection : public test::GameTest {
   // Plays the scripted game with `fault` at event `k` (0: no fault) and reports what it showed.
   // Runs in the child, in the directory Configure() (in the parent) set up.
   Outcome PlayWithFault(Fault fault, std::uint64_t k) {
+    // The sysop watches on a terminal of their own, so there is a console to give back.
+    sim.SetEnvironment("DOOR_CONSOLE", kConsole);
     // The scripted game passes every screen: the opening screens, six calls (the first dropped
     // with Esc during its progress row, so the drop message and the menu show; the other five
     // play every outcome to its end), the menu between calls, and the closing screens.
@@ -199,8 +207,11 @@ class FaultInjection : public test::GameTest {
     replies.push_back({"\n> ", "\r"});
     replies.push_back({kMenuPrompt, "\r"});  // dial the next number, every time
     Replies(replies);
-    sim.WhenSent(test::kQuestionPrompt, [](pc::SimPlatform&) { GameState.modemCount = 6; });
     Outcome outcome;
+    sim.WhenSent(test::kQuestionPrompt, [&outcome](pc::SimPlatform& s) {
+      GameState.modemCount = 6;
+      outcome.consoleShown = s.ConsoleDevice() == kConsole;
+    });
     MarkScreens(outcome);
     if (k > 0) {
       sim.OnSendOrPoll([&outcome, fault, k](pc::SimPlatform& s) {
@@ -228,6 +239,7 @@ class FaultInjection : public test::GameTest {
     outcome.lineOpen = sim.LineOpen();
     outcome.consoleOpenAtEnd = sim.ConsoleDevice().has_value();
     outcome.errors = sim.Errors();
+    outcome.expiredSent = sim.Sent().find("Time Limit Exceeded") != std::string::npos;
     return outcome;
   }
 
@@ -286,6 +298,7 @@ TEST_F(FaultInjection, TheCleanGamePassesEveryScreen) {
   EXPECT_EQ(clean.lineCloses, 1);
   EXPECT_FALSE(clean.lineOpen);
   EXPECT_FALSE(clean.consoleOpenAtEnd);
+  EXPECT_TRUE(clean.consoleShown);
   for (const auto& [screen, text] : kScreens) {
     EXPECT_TRUE(std::any_of(clean.screens.begin(), clean.screens.end(),
                             [&screen](const auto& shown) { return shown.second == screen; }))
@@ -314,12 +327,15 @@ TEST_P(FaultShards, EveryRunEndsTheOrderlyWay) {
   const Outcome clean = PlayInChild(p.fault, 0);
   ASSERT_EQ(clean.exitCode, 0) << clean.errors;
   ASSERT_GT(clean.events, 0u);
-  int runs = 0, failures = 0;
+  int runs = 0, failures = 0, consoleShown = 0, cutShort = 0, expired = 0;
   std::uint64_t longest = 0, longestAt = 0;
   for (std::uint64_t k = static_cast<std::uint64_t>(p.shard == 0 ? p.shards : p.shard);
        k <= clean.events; k += static_cast<std::uint64_t>(p.shards)) {
     const Outcome o = PlayInChild(p.fault, k);
     ++runs;
+    consoleShown += o.consoleOpenAtFault;
+    cutShort += o.endedAt < clean.endedAt;
+    expired += o.expiredSent;
     const std::uint64_t took = o.endedAt - o.faultAt;
     const bool ok = o.exitCode == 0 && o.lineCloses == 1 && !o.lineOpen && !o.consoleOpenAtEnd &&
                     o.faultReached && took <= kBoundTicks && Snapshot(dir.Path()) == before;
@@ -345,8 +361,10 @@ TEST_P(FaultShards, EveryRunEndsTheOrderlyWay) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << FaultName(p.fault) << " shard " << p.shard << "/" << p.shards << ": " << runs
             << " runs of " << clean.events << " events, longest from fault to end " << longest
-            << " ticks (event " << longestAt << ", " << ScreenAt(clean, longestAt) << "), "
-            << seconds << " s\n";
+            << " ticks (event " << longestAt << ", " << ScreenAt(clean, longestAt) << "); "
+            << consoleShown << " with the console shown at the fault, " << cutShort
+            << " ended before the clean game's end, " << expired
+            << " told the caller the time was up; " << seconds << " s\n";
 }
 
 std::vector<Shard> AllShards() {
