@@ -1,5 +1,10 @@
 #include "door/housekeeping.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 #include "door/call_clock.h"
 #include "door/door_log.h"
 #include "door/door_tables.h"
@@ -8,12 +13,45 @@
 #include "input/keys.h"
 #include "input/sysop_keys.h"
 #include "output/output_primitives.h"
+#include "pc/clock.h"
 #include "pc/platform.h"
 
 namespace wirefox {
 
+namespace {
+
+// One step of the inactivity watch of a wait: the caller has been idle since
+// DoorSession.IdleStart. Warns once, then hangs up (and does not return).
+void WatchInactivity(std::int32_t now, bool& warned) {
+  std::int32_t idle = now - DoorSession.IdleStart;
+  if (idle < 0) idle += kClockSecondsPerDay;  // midnight passed
+  if (idle > DoorSession.InactivitySeconds - 30 && !warned) {
+    Beep();
+    SendLine(DoorText[IdleWarnText]);
+    warned = true;
+  }
+  if (idle > DoorSession.InactivitySeconds) {
+    SetLeaveReason("inactivity time-out");
+    SendLine(DoorText[IdleHangupText]);
+    TickDelay(54);
+    HangUp();
+    LeaveDoor();
+  }
+}
+
+// The ticks of a stall are counted pass by pass, each pass counting at most this many, so that a
+// step of the wall clock, or a long chat or shell inside the wait, is not taken for a stall.
+constexpr std::uint32_t kLongestPassTicks = 19;
+
+// kStallSeconds in ticks (18.2065 a second), rounded up.
+constexpr std::uint32_t kStallTicks =
+    static_cast<std::uint32_t>((SerialLine::kStallSeconds * 1193180LL + 65535) / 65536);
+
+}  // namespace
+
 int IdleTick() {
   DoorSession.IdleStart = ClockSecond();
+  CallerLine.TakeKeyRead();  // the period starts now, after any key read before
   std::int32_t periodStart = DoorSession.IdleStart;
   bool warned = false;
   for (;;) {
@@ -26,21 +64,46 @@ int IdleTick() {
     }
     const std::int32_t now = ClockSecond();
     StatusUpdate(0);
-    std::int32_t idle = now - DoorSession.IdleStart;
-    if (idle < 0) idle += kClockSecondsPerDay;  // midnight passed
-    if (idle > DoorSession.InactivitySeconds - 30 && !warned) {
-      Beep();
-      SendLine(DoorText[IdleWarnText]);
-      warned = true;
-    }
-    if (idle > DoorSession.InactivitySeconds) {
-      SetLeaveReason("inactivity time-out");
-      SendLine(DoorText[IdleHangupText]);
-      TickDelay(54);
-      HangUp();
-      LeaveDoor();
-    }
+    WatchInactivity(now, warned);
     pc::Current().Wait();
+  }
+}
+
+void AwaitLineOutput() {
+  pc::Platform& platform = pc::Current();
+  std::uint32_t stalledTicks = 0;
+  std::uint32_t lastTick = platform.Ticks();
+  std::size_t queued = platform.LineOutputQueued();
+  std::int32_t periodStart = DoorSession.IdleStart;
+  bool warned = false;
+  while (queued != 0 && CallerLine.IsOpen()) {
+    platform.Wait();  // draws the console; on Linux also writes what the line takes now
+    const std::size_t left = platform.LineOutputQueued();
+    if (left == 0) return;
+    const std::uint32_t tick = platform.Ticks();
+    if (left < queued) {
+      stalledTicks = 0;
+    } else {
+      stalledTicks += std::min(pc::TicksBetween(lastTick, tick), kLongestPassTicks);
+    }
+    lastTick = tick;
+    if (stalledTicks >= kStallTicks) {
+      CallerLine.DeclareStalled();
+      LogEvent("the caller took no output for " + std::to_string(SerialLine::kStallSeconds) +
+               " seconds");
+      CarrierLost();
+    }
+    // What the housekeeping below sends is queued behind; the bytes it adds are not progress.
+    CheckSysopKeys();
+    if (CallerLine.TakeKeyRead()) DoorSession.IdleStart = ClockSecond();
+    if (DoorSession.IdleStart != periodStart) {  // a key, a chat or a shell: a fresh period
+      periodStart = DoorSession.IdleStart;
+      warned = false;
+    }
+    const std::int32_t now = ClockSecond();
+    StatusUpdate(0);
+    WatchInactivity(now, warned);
+    queued = platform.LineOutputQueued();
   }
 }
 

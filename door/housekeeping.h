@@ -23,6 +23,15 @@ int IdleTick();
 // moment it ends.
 void RestartIdlePeriod();
 
+// Waits until the line has taken everything queued for the caller (CallerLine's send, see
+// door/serial_line.h), serving meanwhile, between waits in the platform's Wait(), the sysop's
+// hot keys and the carrier watch, the call clock and the inactivity time-out: the caller counts
+// as idle from the start of the last wait for a key, or the last key read, or the end of a chat or
+// shell, whichever came last, and is warned and hung up as in IdleTick. When the line takes
+// nothing for SerialLine::kStallSeconds the caller counts as gone and the call ends through
+// CarrierLost. Does not return when the call ends meanwhile.
+void AwaitLineOutput();
+
 // Discards what the caller has sent and the door has not read, and every key in the console's
 // keyboard buffer.
 void FlushInput();

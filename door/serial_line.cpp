@@ -1,6 +1,7 @@
 #include "door/serial_line.h"
 
 #include "door/door_tables.h"
+#include "door/housekeeping.h"
 
 namespace wirefox {
 
@@ -59,6 +60,8 @@ LineOpenResult SerialLine::Open(int port, std::int16_t& irq, int dataBits, char 
 void SerialLine::Close() {
   ForgetInput();
   encoder_ = {};
+  stalled_ = false;
+  keyRead_ = true;
   if (!IsOpen()) return;
   pc::Current().CloseLine();
   port_ = 0;
@@ -110,6 +113,7 @@ int SerialLine::CharWaiting() {
 int SerialLine::ReadChar() {
   if (!IsOpen()) return 0;
   if (TranslatesCharset()) FillKeys();
+  keyRead_ = true;
   std::string& ahead = !keys_.empty() ? keys_ : returned_;
   if (!ahead.empty()) {
     const auto key = static_cast<std::uint8_t>(ahead.front());
@@ -124,7 +128,19 @@ void SerialLine::ReturnInput(std::string_view bytes) {
 }
 
 int SerialLine::CarrierLost() {
-  return IsOpen() && !pc::Current().LineCarrier() ? 1 : 0;
+  return IsOpen() && (stalled_ || !pc::Current().LineCarrier()) ? 1 : 0;
+}
+
+void SerialLine::DeclareStalled() {
+  if (!IsOpen()) return;
+  stalled_ = true;
+  pc::Current().LinePurgeOutput();
+}
+
+bool SerialLine::TakeKeyRead() {
+  const bool read = keyRead_;
+  keyRead_ = false;
+  return read;
 }
 
 void SerialLine::SetDtr(int on) {
@@ -132,14 +148,24 @@ void SerialLine::SetDtr(int on) {
 }
 
 void SerialLine::SendString(std::string_view text) {
-  if (!IsOpen() || text.empty()) return;
+  if (!IsOpen() || text.empty() || stalled_) return;
+  pc::Platform& platform = pc::Current();
+  // A send made while another waits goes behind it, as far as the bound allows.
+  if (awaiting_ && platform.LineOutputQueued() >= kNestedQueueLimit) return;
   if (TranslatesCharset()) {
     std::string utf8;
     EncodeForCaller(encoder_, text, utf8);
-    pc::Current().LineSend(utf8, carrierWatch_);
+    platform.LineSend(utf8, carrierWatch_);
   } else {
-    pc::Current().LineSend(text, carrierWatch_);
+    platform.LineSend(text, carrierWatch_);
   }
+  if (awaiting_ || DoorSession.Leaving != 0 || platform.LineOutputQueued() == 0) return;
+  struct Awaiting {
+    bool& flag;
+    explicit Awaiting(bool& f) : flag(f) { flag = true; }
+    ~Awaiting() { flag = false; }  // also when the call ends inside the wait
+  } awaiting(awaiting_);
+  AwaitLineOutput();
 }
 
 void SendToCaller(std::string_view text) {

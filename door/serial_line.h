@@ -20,8 +20,20 @@
 // types comes in as CP437 keys (door/caller_charset.h). The console never sees this: it is fed
 // the door's CP437 bytes by SendText. The translation's state (an escape sequence split between
 // two sends, a character split between two reads) lives in the line object.
+//
+// A caller who stops reading. The platform's line never waits: what it cannot send at once waits
+// in its output queue. SendString returns once the line has taken every byte; until then it waits
+// in the platform's Wait() (which draws the console) and serves what must go on meanwhile: the
+// sysop's keys and the carrier watch, the call clock and the inactivity time-out
+// (AwaitLineOutput, door/housekeeping.h). So the call ends the usual ways even while the caller
+// takes nothing. A send made by that housekeeping (a warning, chat, the time-limit text) is
+// queued behind the waiting bytes and returns at once, up to kNestedQueueLimit bytes queued;
+// more is dropped. When the line has taken nothing for kStallSeconds the caller counts as gone:
+// the queue is dropped, CarrierLost() says so from then on, every later send gives up at once
+// and the call ends as for a lost carrier. While the door is leaving, a send never waits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -67,12 +79,24 @@ class SerialLine {
   int CarrierLost();
   // 1 raises DTR, 0 lowers it (a hang-up).
   void SetDtr(int on);
-  // Sends every byte in order, as UTF-8 to a UTF-8 caller; nothing with no port open.
+  // Sends every byte in order, as UTF-8 to a UTF-8 caller; nothing with no port open. Returns
+  // once the line has taken them (see above: it may end the call instead and not return).
   void SendString(std::string_view text);
+  // The caller has taken nothing for kStallSeconds while output waited: from now on the carrier
+  // counts as lost, what waits is dropped and every send gives up at once. Until Close.
+  void DeclareStalled();
+  bool Stalled() const { return stalled_; }
+  // Whether a key from the caller has been read since the last call (and forgets it).
+  bool TakeKeyRead();
   // True while the line translates for a UTF-8 caller: open, CallerCharset 1, not AVATAR.
   bool TranslatesCharset() const;
 
   bool IsOpen() const { return port_ > 0; }
+
+  // Seconds with nothing taken by the line, while output waits, after which the caller is gone.
+  static constexpr int kStallSeconds = 60;
+  // Bytes that sends made while another waits may queue behind it; beyond that they are dropped.
+  static constexpr std::size_t kNestedQueueLimit = 16 * 1024;
   int Port() const { return port_; }
 
   // The device that COM `port` names: DOOR_COM<port> when it is set, else /dev/ttyS<port-1>.
@@ -86,6 +110,9 @@ class SerialLine {
 
   int port_ = 0;
   bool carrierWatch_ = false;
+  bool awaiting_ = false;  // a send is waiting for the line to take its bytes
+  bool stalled_ = false;   // see DeclareStalled
+  bool keyRead_ = true;    // see TakeKeyRead
   Utf8EncoderState encoder_;
   Utf8DecoderState decoder_;
   std::string keys_;      // keys ready to be read, in order

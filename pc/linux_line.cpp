@@ -18,9 +18,6 @@ namespace wirefox::pc {
 
 namespace {
 
-// While a send waits for room with the carrier watch on, it looks at the carrier this often.
-constexpr int kCarrierCheckMillis = 50;
-
 std::string Reason(int code) {
   return std::strerror(code);
 }
@@ -231,21 +228,24 @@ void LinuxLine::Started(int readFd, int writeFd) {
   if (readFlags_ != -1) ::fcntl(readFd, F_SETFL, readFlags_ | O_NONBLOCK);
   if (writeFlags_ != -1) ::fcntl(writeFd, F_SETFL, writeFlags_ | O_NONBLOCK);
   open_ = true;
-  inputEnded_ = outputBroken_ = hungUp_ = letGo_ = sending_ = false;
+  inputEnded_ = outputBroken_ = hungUp_ = letGo_ = false;
   received_.clear();
   codec_ = TelnetCodec{};
   answers_.clear();
+  queued_.clear();
   ClearHangupSignal();
   platform_.AddInputSource(
       readFd_, [this] { Drain(); }, [this] { return Watching(); });
   if (telnet_) {
-    answers_ = codec_.Offer();
-    FlushAnswers();
+    queued_ = codec_.Offer();
+    Flush();
   }
 }
 
 void LinuxLine::Close() {
   if (!open_) return;
+  Flush();  // what the line takes at once still goes; the rest is dropped
+  queued_.clear();
   platform_.RemoveInputSource(readFd_);
   RestoreTerminals();
   if (modemFd_ >= 0) {
@@ -266,6 +266,7 @@ void LinuxLine::Close() {
   device_.clear();
   received_.clear();
   answers_.clear();
+  queued_.clear();
 }
 
 void LinuxLine::RestoreTerminals() {
@@ -283,7 +284,11 @@ bool LinuxLine::Watching() const {
 void LinuxLine::Drain() {
   if (!Watching()) return;
   ReadAvailable();
-  FlushAnswers();
+  // Telnet answers join the output queue behind whole sends, never inside one (whose doubled
+  // 255s must stay together).
+  queued_ += answers_;
+  answers_.clear();
+  Flush();
 }
 
 void LinuxLine::ReadAvailable() {
@@ -367,16 +372,14 @@ bool LinuxLine::Carrier() {
 }
 
 void LinuxLine::Send(std::string_view bytes, bool giveUpWithoutCarrier) {
-  if (!open_) return;
-  if (!telnet_) {
-    Write(bytes, giveUpWithoutCarrier);
-    return;
+  if (!open_ || outputBroken_ || hungUp_) return;
+  if (telnet_) {
+    TelnetCodec::Escape(bytes, queued_);
+  } else {
+    queued_.append(bytes);
   }
-  std::string out;
-  out.swap(answers_);  // answers that could not go at once go first
-  TelnetCodec::Escape(bytes, out);
-  Write(out, giveUpWithoutCarrier);
-  FlushAnswers();  // answers to what arrived during the send
+  Flush();
+  if (!queued_.empty() && giveUpWithoutCarrier && !Carrier()) queued_.clear();
 }
 
 ssize_t LinuxLine::WriteSome(std::string_view bytes) {
@@ -384,55 +387,28 @@ ssize_t LinuxLine::WriteSome(std::string_view bytes) {
                       : ::write(writeFd_, bytes.data(), bytes.size());
 }
 
-void LinuxLine::Write(std::string_view bytes, bool giveUpWithoutCarrier) {
-  sending_ = true;
-  while (open_ && !bytes.empty() && !outputBroken_ && !hungUp_) {
-    const ssize_t n = WriteSome(bytes);
+// Writes from the output queue as much as the line takes now, without waiting.
+void LinuxLine::Flush() {
+  std::size_t done = 0;
+  while (done < queued_.size() && open_ && !outputBroken_ && !hungUp_) {
+    const ssize_t n = WriteSome(std::string_view(queued_).substr(done));
     if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
+      done += static_cast<std::size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (!WaitWritable(giveUpWithoutCarrier)) return;  // the rest is dropped
-      continue;
-    }
+    if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) break;
     outputBroken_ = true;  // EPIPE, EIO, a reset connection: the caller is gone
   }
-  sending_ = false;
-}
-
-// Sends the telnet answers as far as the line takes them at once; the rest goes before the next
-// send. Each option answers only when its state changes, so what waits here stays small.
-void LinuxLine::FlushAnswers() {
-  while (!sending_ && !answers_.empty() && open_ && !outputBroken_ && !hungUp_) {
-    const ssize_t n = WriteSome(answers_);
-    if (n > 0) {
-      answers_.erase(0, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) outputBroken_ = true;
-    return;
+  if (outputBroken_ || hungUp_) {
+    queued_.clear();
+  } else {
+    queued_.erase(0, done);
   }
 }
 
-// Waits until the line takes more. False when the send is to be given up: the carrier is gone
-// and the carrier watch is on, the other end has gone, or the door has been told to end.
-bool LinuxLine::WaitWritable(bool giveUpWithoutCarrier) {
-  for (;;) {
-    if (TerminationRequested()) return false;
-    if (giveUpWithoutCarrier && !Carrier()) return false;
-    if (outputBroken_ || hungUp_) return false;
-    pollfd fd{writeFd_, POLLOUT, 0};
-    const int ready = ::poll(&fd, 1, giveUpWithoutCarrier ? kCarrierCheckMillis : -1);
-    if (ready <= 0) continue;  // time to look at the carrier again, or a signal
-    if ((fd.revents & POLLOUT) != 0) return true;
-    if ((fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      outputBroken_ = true;
-      return false;
-    }
-  }
+bool LinuxLine::WantsToWrite() const {
+  return open_ && !queued_.empty() && !outputBroken_ && !hungUp_;
 }
 
 void LinuxLine::SetDtr(bool raised) {
@@ -454,6 +430,7 @@ void LinuxLine::HangUp() {
   platform_.RemoveInputSource(readFd_);
   received_.clear();
   answers_.clear();
+  queued_.clear();
   if (readSocket_) ::shutdown(readFd_, SHUT_RDWR);
   if (writeSocket_) ::shutdown(writeFd_, SHUT_RDWR);
   if (readSocket_ && writeSocket_) return;
@@ -494,8 +471,9 @@ std::string LinuxLine::Description() const {
 
 void LinuxLine::PurgeOutput() {
   if (!open_) return;
-  // Sends are written at once, so nothing waits inside the line; a terminal's output queue can
-  // be dropped, a socket's or a pipe's cannot.
+  // The line's own queue is dropped; so is a terminal's output queue in the kernel, while a
+  // socket's or a pipe's cannot be.
+  queued_.clear();
   if (writeTerminal_) ::tcflush(writeFd_, TCOFLUSH);
 }
 

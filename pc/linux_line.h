@@ -40,8 +40,12 @@
 // output, so writes to it may be cut short meanwhile). Received bytes are read as they arrive into
 // a bounded receive buffer: the read descriptor is registered with LinuxPlatform::AddInputSource,
 // so Wait() wakes for input, and it is not watched while the buffer is full or after the input has
-// ended, so a wait never spins. A send writes as much as the line takes at once and waits (poll)
-// for room for the rest.
+// ended, so a wait never spins. A send never waits: it writes as much as the line takes at once
+// and keeps the rest in the line's output queue, in order behind what was queued before;
+// LinuxPlatform::Wait() also wakes when the line can take more (POLLOUT) and writes from the
+// queue then. The door decides how long to wait for the queue to empty (door/serial_line.h): a
+// caller who stops reading never freezes the door inside the line. A write error, a hang-up or
+// Close drops what is queued.
 //
 // The signals the line answers (SIGPIPE, SIGHUP, SIGTERM) are in process_signals.h; opening a
 // line installs them.
@@ -101,7 +105,17 @@ class LinuxLine {
 
   bool CharWaiting();
   std::uint8_t ReadChar();
+  // Queues `bytes` behind what waits already and writes what the line takes now. With
+  // `giveUpWithoutCarrier` and the carrier gone, what the line does not take at once is dropped.
   void Send(std::string_view bytes, bool giveUpWithoutCarrier);
+  // Bytes handed to Send that the line has not taken yet.
+  std::size_t Queued() const { return queued_.size(); }
+  // Writes from the output queue what the line takes now; Wait() calls it when the line is
+  // writable.
+  void Flush();
+  // Whether output waits for the line to take it: Wait() then watches WriteFd() for room.
+  bool WantsToWrite() const;
+  int WriteFd() const { return writeFd_; }
   bool Carrier();
   void SetDtr(bool raised);
   void PurgeInput();
@@ -130,10 +144,7 @@ class LinuxLine {
   void ReadAvailable();
   void Take(const std::uint8_t* bytes, std::size_t count);
   ssize_t WriteSome(std::string_view bytes);
-  void Write(std::string_view bytes, bool giveUpWithoutCarrier);
-  void FlushAnswers();
   void CheckHangUp();
-  bool WaitWritable(bool giveUpWithoutCarrier);
   void HangUp();
   void RestoreTerminals();
 
@@ -166,8 +177,8 @@ class LinuxLine {
   std::deque<std::uint8_t> received_;
   bool telnet_ = false;
   TelnetCodec codec_;
-  std::string answers_;   // telnet answers not yet sent; they go before any later output
-  bool sending_ = false;  // inside a send: answers wait until it is done
+  std::string answers_;  // telnet answers from the bytes being decoded, for the output queue
+  std::string queued_;   // output handed to Send and not yet taken by the line, in order
 };
 
 }  // namespace wirefox::pc

@@ -76,11 +76,15 @@ void LinuxPlatform::Wait() {
     fds.push_back(pollfd{sources_[i].fd, POLLIN, 0});
     which.push_back(i);
   }
+  // Output the line could not send at once goes out when the line takes more.
+  const bool writing = line_.WantsToWrite();
+  if (writing) fds.push_back(pollfd{line_.WriteFd(), POLLOUT, 0});
   const int ready = ::ppoll(fds.empty() ? nullptr : fds.data(), fds.size(), &timeout, nullptr);
   if (ready <= 0) return;  // the tick moved, or a signal arrived: the caller looks again
+  if (writing && fds.back().revents != 0) line_.Flush();  // room, or an error the write reports
   // Callbacks may add or remove sources, so take the list of ready descriptors first.
   std::vector<int> readyFds;
-  for (std::size_t k = 0; k < fds.size(); ++k) {
+  for (std::size_t k = 0; k < which.size(); ++k) {
     if (fds[k].revents != 0) readyFds.push_back(fds[k].fd);
   }
   for (int fd : readyFds) {

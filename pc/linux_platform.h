@@ -58,6 +58,7 @@ class LinuxPlatform : public Platform {
   bool LineCharWaiting() override;
   std::uint8_t LineReadChar() override;
   void LineSend(std::string_view bytes, bool giveUpWithoutCarrier) override;
+  std::size_t LineOutputQueued() override { return line_.Queued(); }
   bool LineCarrier() override;
   void LineSetDtr(bool raised) override;
   void LinePurgeInput() override;

@@ -12,6 +12,7 @@
 // line's receive buffer), so a loop that leaves pending input unread still blocks in Wait().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -114,13 +115,19 @@ class Platform {
   virtual bool LineCharWaiting() = 0;
   // The next received byte; only after LineCharWaiting() said true.
   virtual std::uint8_t LineReadChar() = 0;
-  // Sends every byte in order. While the carrier is missing and `giveUpWithoutCarrier` is set, a
-  // send that would have to wait is dropped instead.
+  // Hands every byte to the line, in order, and never waits: what the line does not take at once
+  // waits in the line's output queue, behind anything queued before, and goes out from Wait(),
+  // which also wakes when the line takes more. While the carrier is missing and
+  // `giveUpWithoutCarrier` is set, bytes the line does not take at once are dropped instead.
   virtual void LineSend(std::string_view bytes, bool giveUpWithoutCarrier) = 0;
+  // Bytes handed to LineSend that the line has not taken yet (0 once the line is closed, has
+  // failed or has been hung up: what was queued is then dropped).
+  virtual std::size_t LineOutputQueued() = 0;
   // Whether the carrier is present (a line that cannot tell counts as present).
   virtual bool LineCarrier() = 0;
   virtual void LineSetDtr(bool raised) = 0;
   virtual void LinePurgeInput() = 0;
+  // Drops output that is queued and not yet taken by the line.
   virtual void LinePurgeOutput() = 0;
   // What the open line is, in a few words for the sysop's log ("pseudo-terminal", "TCP socket,
   // telnet", "serial device /dev/ttyS0"); empty when no line is open.

@@ -67,6 +67,7 @@ void SimPlatform::Wait() {
   RunDue();
   for (std::size_t i = 0; i < everyWait_.size(); ++i)
     everyWait_[i](*this);
+  DeliverOutput();
 }
 
 void SimPlatform::RunDue() {
@@ -173,6 +174,7 @@ bool SimPlatform::OpenLine(const LineRequest& request, std::string& error) {
 void SimPlatform::CloseLine() {
   if (!lineOpen_) return;
   lineOpen_ = false;
+  outputQueue_.clear();
   ++lineCloses_;
 }
 
@@ -196,8 +198,34 @@ void SimPlatform::LineSend(std::string_view bytes, bool giveUpWithoutCarrier) {
   Event();
   if (!lineOpen_) return;
   if (!carrier_ && giveUpWithoutCarrier) return;
-  sent_.append(bytes);
-  CheckSentTriggers(bytes);
+  outputQueue_.append(bytes);
+  DeliverOutput();
+}
+
+void SimPlatform::DeliverOutput() {
+  if (!lineOpen_ || outputQueue_.empty()) return;
+  std::size_t take = outputQueue_.size();
+  if (!lineAccepting_) {
+    take = std::min(take, lineAllowance_);
+    lineAllowance_ -= take;
+  }
+  if (take == 0) return;
+  const std::string taken = outputQueue_.substr(0, take);
+  outputQueue_.erase(0, take);
+  sent_.append(taken);
+  CheckSentTriggers(taken);
+}
+
+void SimPlatform::SetLineAccepting(bool accepting) {
+  lineAccepting_ = accepting;
+  lineAllowance_ = 0;
+  DeliverOutput();
+}
+
+void SimPlatform::LetLineTake(std::size_t bytes) {
+  lineAccepting_ = false;
+  lineAllowance_ += bytes;
+  DeliverOutput();
 }
 
 bool SimPlatform::LineCarrier() {
@@ -210,6 +238,7 @@ void SimPlatform::LineSetDtr(bool raised) {
   if (raised == dtr_) return;
   dtr_ = raised;
   dtrChanges_.emplace_back(elapsed_, raised);
+  if (!raised) outputQueue_.clear();  // a hang-up drops what the line had not taken
 }
 
 void SimPlatform::LinePurgeInput() {
@@ -219,6 +248,7 @@ void SimPlatform::LinePurgeInput() {
 
 void SimPlatform::LinePurgeOutput() {
   ++outputPurges_;
+  outputQueue_.clear();
 }
 
 void SimPlatform::CallerSends(std::string_view bytes) {

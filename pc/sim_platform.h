@@ -15,6 +15,7 @@
 // Wait() and no output in between, the simulation throws SpinDetected.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -64,6 +65,7 @@ class SimPlatform : public Platform {
   bool LineCharWaiting() override;
   std::uint8_t LineReadChar() override;
   void LineSend(std::string_view bytes, bool giveUpWithoutCarrier) override;
+  std::size_t LineOutputQueued() override { return lineOpen_ ? outputQueue_.size() : 0; }
   bool LineCarrier() override;
   void LineSetDtr(bool raised) override;
   void LinePurgeInput() override;
@@ -126,17 +128,30 @@ class SimPlatform : public Platform {
   // Makes OpenLine fail with this reason.
   void FailLineOpen(std::string reason) { lineOpenFailure_ = std::move(reason); }
 
+  // A line that refuses output, as a caller who stops reading makes it (a full receive window).
+  // By default the line takes every byte at once. SetLineAccepting(false): from now on the line
+  // takes nothing; what the door sends waits in the line's output queue (LineOutputQueued()) and
+  // is not in Sent(). SetLineAccepting(true): it takes everything again, the queue first, in order
+  // (at once, or from an action: at the end of that Wait()). LetLineTake(n): the line takes n more
+  // bytes (queued ones first) and then refuses again, as a caller reading a little. Queued bytes
+  // go out only when the line takes them; a purge of output, a hang-up (DTR lowered) or closing
+  // the line drops them.
+  void SetLineAccepting(bool accepting);
+  void LetLineTake(std::size_t bytes);
+  bool LineAccepting() const { return lineAccepting_; }
+
   // --- Fault injection ---------------------------------------------------------------------
   // Every send to the caller (LineSend) and every poll of the keyboard or the line (PeekKey,
   // TakeKey, AltHeld, LineCharWaiting, LineReadChar, LineCarrier) is an event, numbered from 1
   // in the order the door makes them; reading the clock is not one. `action` runs at each event
   // just before the event is served, with SendsAndPolls() already counting it, so a test can put
-  // a fault (the carrier dropped, the time used up) exactly at the k-th event of a game.
+  // a fault (the carrier dropped, the time used up, the line refusing output) exactly at the k-th
+  // event of a game.
   void OnSendOrPoll(Action action) { onEvent_ = std::move(action); }
   std::uint64_t SendsAndPolls() const { return events_; }
 
   // --- Observation -------------------------------------------------------------------------
-  // Every byte the caller was sent, in order (dropped sends excluded).
+  // Every byte the caller was sent (taken by the line), in order (dropped sends excluded).
   const std::string& Sent() const { return sent_; }
   std::string TakeSent();  // returns Sent() and forgets it
   const std::string& Errors() const { return errors_; }
@@ -175,6 +190,7 @@ class SimPlatform : public Platform {
   void RunDue();
   void CheckSentTriggers(std::string_view justSent);
   void AdvanceOneTick();
+  void DeliverOutput();  // moves what the line takes from the output queue to sent_
 
   std::string directory_;
   std::uint32_t ticks_;
@@ -206,6 +222,9 @@ class SimPlatform : public Platform {
   std::string lineOpenFailure_;
   std::deque<std::uint8_t> lineInput_;
   std::string sent_;
+  std::string outputQueue_;        // handed to LineSend, not yet taken by the line
+  bool lineAccepting_ = true;      // the line takes every byte
+  std::size_t lineAllowance_ = 0;  // while not accepting: bytes the line still takes
   bool carrier_ = true;
   bool dtr_ = true;
   std::vector<std::pair<std::uint64_t, bool>> dtrChanges_;

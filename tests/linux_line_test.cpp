@@ -327,7 +327,13 @@ TEST_F(Inherited, SocketCarriesDataBothWaysAndGivesItsFlagsBack) {
     big[i] = static_cast<char>(i * 7 % 251);
   std::string got;
   std::thread reader([&] { got = Take(socket.Caller(), big.size()); });
-  line.Send(big, true);
+  line.Send(big, true);  // takes what the socket holds now, queues the rest
+  EXPECT_GT(line.Queued(), 0u);
+  while (line.Queued() != 0) {  // as the platform's Wait() does: write when there is room
+    pollfd room{socket.Door(), POLLOUT, 0};
+    ::poll(&room, 1, 1000);
+    line.Flush();
+  }
   reader.join();
   EXPECT_TRUE(got == big) << "received " << got.size() << " of " << big.size() << " bytes";
   EXPECT_TRUE(line.Carrier());

@@ -81,6 +81,39 @@ TEST_F(SimulatedPlatform, DropsSendsWithoutCarrierWhenAskedTo) {
   EXPECT_EQ(sim.LineCloseCount(), 1);
 }
 
+TEST_F(SimulatedPlatform, ModelsALineThatRefusesOutput) {
+  pc::LineRequest request;
+  request.port = 1;
+  std::string error;
+  ASSERT_TRUE(sim.OpenLine(request, error));
+  bool triggered = false;
+  sim.WhenSent("xyz", [&](pc::SimPlatform&) { triggered = true; });
+  sim.SetLineAccepting(false);
+  sim.LineSend("abc", false);
+  sim.LineSend("xyz", false);
+  EXPECT_EQ(sim.Sent(), "");
+  EXPECT_EQ(sim.LineOutputQueued(), 6u);
+  sim.LetLineTake(2);  // a caller who reads a little
+  EXPECT_EQ(sim.Sent(), "ab");
+  sim.Wait();
+  EXPECT_EQ(sim.Sent(), "ab");
+  EXPECT_FALSE(triggered);
+  sim.After(1, [](pc::SimPlatform& s) { s.SetLineAccepting(true); });
+  sim.Wait();  // the queue goes out, in order, at the wait the line takes it again
+  EXPECT_EQ(sim.Sent(), "abcxyz");
+  EXPECT_TRUE(triggered);
+  EXPECT_EQ(sim.LineOutputQueued(), 0u);
+
+  sim.SetLineAccepting(false);
+  sim.LineSend("dropped", false);
+  sim.LinePurgeOutput();
+  sim.LineSend("closed", false);
+  sim.CloseLine();
+  EXPECT_EQ(sim.LineOutputQueued(), 0u);
+  sim.SetLineAccepting(true);
+  EXPECT_EQ(sim.Sent(), "abcxyz");
+}
+
 TEST_F(SimulatedPlatform, RecordsDtrChangesInTime) {
   sim.After(2, [](pc::SimPlatform& s) { s.LineSetDtr(false); });
   sim.After(57, [](pc::SimPlatform& s) { s.LineSetDtr(true); });
