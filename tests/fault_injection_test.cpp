@@ -33,6 +33,7 @@ namespace {
 enum class Fault {
   kCarrierDrops,  // the caller hangs up: no carrier from then on
   kTimeRunsOut,   // the call's time is used up from then on
+  kLineRefuses,   // the line takes no more output (a caller who stops reading)
 };
 
 const char* FaultName(Fault fault) {
@@ -41,12 +42,15 @@ const char* FaultName(Fault fault) {
       return "CarrierDrops";
     case Fault::kTimeRunsOut:
       return "TimeRunsOut";
+    case Fault::kLineRefuses:
+      return "LineRefuses";
   }
   return "?";
 }
 
-// 18.2 ticks a second. A fault must end the door within 60 seconds (the longest a door may go on
-// with a line that takes nothing) and a little slack: 70 seconds.
+// 18.2 ticks a second. A fault must end the door within 60 seconds (the longest a door goes on
+// with a line that takes nothing before it counts the caller as gone) and a little slack: 70
+// seconds.
 constexpr std::uint64_t kBoundTicks = 70 * 182 / 10;
 
 const std::string kConsole = "/dev/tty2";
@@ -229,6 +233,9 @@ class FaultInjection : public test::GameTest {
             // Held at "used up" from the fault on: a clock started later starts used up too.
             DoorSession.TimeLimitSeconds = 0;
             break;
+          case Fault::kLineRefuses:
+            if (s.SendsAndPolls() == k) s.SetLineAccepting(false);
+            break;
         }
       });
     }
@@ -370,7 +377,7 @@ TEST_P(FaultShards, EveryRunEndsTheOrderlyWay) {
 std::vector<Shard> AllShards() {
   std::vector<Shard> shards;
   constexpr int kShards = 8;
-  for (Fault fault : {Fault::kCarrierDrops, Fault::kTimeRunsOut})
+  for (Fault fault : {Fault::kCarrierDrops, Fault::kTimeRunsOut, Fault::kLineRefuses})
     for (int s = 0; s < kShards; ++s)
       shards.push_back({fault, s, kShards});
   return shards;
