@@ -58,7 +58,13 @@ LinuxPlatform::~LinuxPlatform() {
 }
 
 void LinuxPlatform::Wait() {
-  Draw();
+  // A wait for the line to take queued output is part of output that runs on (a slow caller, a
+  // modem): the console is drawn at most every 50 ms then, not once a piece.
+  if (line_.WantsToWrite()) {
+    DrawSoon();
+  } else {
+    Draw();
+  }
   std::int64_t nanos = 0;
   CalendarDate date;
   LocalTimeNow(nanos, date);

@@ -11,7 +11,8 @@
 // at 0 at local midnight as the PC's does. Wait() sleeps in the kernel (ppoll) until the next tick
 // boundary or until one of the registered input descriptors becomes readable; the owner of that
 // descriptor then drains it into its own buffer, so pending input never makes Wait() return at
-// once a second time.
+// once a second time. While the line has output queued, Wait() also wakes when the line can take
+// more and writes it then.
 #pragma once
 
 #include <chrono>
