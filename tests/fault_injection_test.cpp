@@ -212,6 +212,8 @@ class FaultInjection : public test::GameTest {
     replies.push_back({kMenuPrompt, "\r"});  // dial the next number, every time
     Replies(replies);
     Outcome outcome;
+    // Six calls allowed (one more than the statistics ever find), drawn when the statistics
+    // were shown: after the dropped one, the five outcomes all play.
     sim.WhenSent(test::kQuestionPrompt, [&outcome](pc::SimPlatform& s) {
       GameState.modemCount = 6;
       outcome.consoleShown = s.ConsoleDevice() == kConsole;
@@ -267,8 +269,10 @@ class FaultInjection : public test::GameTest {
       std::sort(found.begin(), found.end());
       for (const auto& [at, screen] : found)
         outcome.screens.emplace_back(s.SendsAndPolls(), screen);
-      // A text not yet sent whole starts no further back than the longest text's length.
+      // A text not yet sent whole starts no further back than the longest text's length; one
+      // already noted is not looked at again.
       if (all.size() > from + longest) from = all.size() - longest + 1;
+      if (!found.empty()) from = std::max(from, found.back().first + 1);
     });
   }
 
