@@ -55,6 +55,11 @@ void SimPlatform::Poll() {
   }
 }
 
+void SimPlatform::Event() {
+  ++events_;
+  if (onEvent_) onEvent_(*this);
+}
+
 std::uint32_t SimPlatform::Ticks() {
   Poll();
   return ticks_;
@@ -143,12 +148,14 @@ void SimPlatform::CheckSentTriggers(std::string_view justSent) {
 
 std::optional<KeyStroke> SimPlatform::PeekKey() {
   Poll();
+  Event();
   if (keyboard_.empty()) return std::nullopt;
   return keyboard_.front();
 }
 
 std::optional<KeyStroke> SimPlatform::TakeKey() {
   Poll();
+  Event();
   if (keyboard_.empty()) return std::nullopt;
   KeyStroke key = keyboard_.front();
   keyboard_.pop_front();
@@ -159,6 +166,7 @@ std::optional<KeyStroke> SimPlatform::TakeKey() {
 // Alt exactly while an Alt combination is at the head of the keyboard buffer.
 bool SimPlatform::AltHeld() {
   Poll();
+  Event();
   return !keyboard_.empty() && keyboard_.front().alt;
 }
 
@@ -207,11 +215,13 @@ void SimPlatform::CloseLine() {
 
 bool SimPlatform::LineCharWaiting() {
   Poll();
+  Event();
   return lineOpen_ && !lineInput_.empty();
 }
 
 std::uint8_t SimPlatform::LineReadChar() {
   Poll();
+  Event();
   if (!lineOpen_ || lineInput_.empty()) return 0;
   const std::uint8_t byte = lineInput_.front();
   lineInput_.pop_front();
@@ -220,6 +230,7 @@ std::uint8_t SimPlatform::LineReadChar() {
 
 void SimPlatform::LineSend(std::string_view bytes, bool giveUpWithoutCarrier) {
   Progress();
+  Event();
   if (!lineOpen_) return;
   if (!carrier_ && giveUpWithoutCarrier) return;
   outputQueue_.append(bytes);
@@ -254,6 +265,7 @@ void SimPlatform::LetLineTake(std::size_t bytes) {
 
 bool SimPlatform::LineCarrier() {
   Poll();
+  Event();
   return carrier_;
 }
 

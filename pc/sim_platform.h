@@ -155,6 +155,16 @@ class SimPlatform : public Platform {
   void LetLineTake(std::size_t bytes);
   bool LineAccepting() const { return lineAccepting_; }
 
+  // --- Fault injection ---------------------------------------------------------------------
+  // Every send to the caller (LineSend) and every poll of the keyboard or the line (PeekKey,
+  // TakeKey, AltHeld, LineCharWaiting, LineReadChar, LineCarrier) is an event, numbered from 1
+  // in the order the door makes them; reading the clock is not one. `action` runs at each event
+  // just before the event is served, with SendsAndPolls() already counting it, so a test can put
+  // a fault (the carrier dropped, the time used up, the line refusing output) exactly at the k-th
+  // event of a game.
+  void OnSendOrPoll(Action action) { onEvent_ = std::move(action); }
+  std::uint64_t SendsAndPolls() const { return events_; }
+
   // --- Observation -------------------------------------------------------------------------
   // Every byte the caller was sent (taken by the line), in order (dropped sends excluded).
   const std::string& Sent() const { return sent_; }
@@ -190,6 +200,8 @@ class SimPlatform : public Platform {
 
   void Poll();  // counts a poll for the spin guard
   void Progress() { pollsSinceProgress_ = 0; }
+  // Counts a send or a poll of the keyboard or the line and runs the OnSendOrPoll action.
+  void Event();
   void RunDue();
   void CheckSentTriggers(std::string_view justSent);
   void AdvanceOneTick();
@@ -206,6 +218,8 @@ class SimPlatform : public Platform {
   std::uint64_t spinLimit_ = 5000;
   std::uint64_t pollsSinceProgress_ = 0;
   std::uint64_t order_ = 0;
+  std::uint64_t events_ = 0;
+  Action onEvent_;
 
   std::vector<Scheduled> schedule_;
   std::vector<SentTrigger> sentTriggers_;
