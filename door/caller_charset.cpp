@@ -15,7 +15,9 @@ namespace {
 constexpr std::uint8_t kEsc = 27;
 
 // The control bytes a caller's terminal gets as they are: the console acts on them (BS, TAB, LF,
-// FF, CR, ESC, ^V, ^Y) or they mean the same to any terminal (NUL, BEL).
+// FF, CR, ESC) or they mean the same to any terminal (NUL, BEL). ^V and ^Y are AVATAR codes only
+// for AVATAR callers, who are never translated; for everyone else the console draws them as
+// glyphs, and so the caller's terminal gets those glyphs too.
 bool PassesAsControl(std::uint8_t c) {
   switch (c) {
     case 0:
@@ -25,8 +27,6 @@ bool PassesAsControl(std::uint8_t c) {
     case 10:
     case 12:
     case 13:
-    case 22:
-    case 25:
     case kEsc:
       return true;
     default:

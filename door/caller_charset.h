@@ -4,8 +4,9 @@
 // both ways (door/serial_line.h):
 // - out: every byte the console draws as a glyph goes out as the UTF-8 of that glyph (box and
 //   block characters, accented letters, the faces and arrows of bytes 1-31, the house for 127,
-//   a no-break space for 255). The bytes the console acts on go out as they are: NUL, BEL, BS,
-//   TAB, LF, FF, CR, ESC and the AVATAR codes ^V and ^Y; so do whole escape sequences (ESC [,
+//   a no-break space for 255; ^V and ^Y, which the console draws as glyphs for callers who are
+//   not AVATAR). The bytes the console acts on go out as they are: NUL, BEL, BS,
+//   TAB, LF, FF, CR and ESC; so do whole escape sequences (ESC [,
 //   parameters, the final byte; ESC and one more byte), even split between two sends.
 // - in: UTF-8 typed by the caller comes back as CP437 keys. A character whose glyph is one of
 //   bytes 128-255 becomes that byte; a character with no glyph, one whose glyph is a control byte

@@ -300,6 +300,7 @@ void LinuxLine::ReadAvailable() {
     const std::size_t want = std::min(sizeof chunk, capacity_ - received_.size());
     const ssize_t n = ::read(readFd_, chunk, want);
     if (n > 0) {
+      ++arrivals_;
       Take(chunk, static_cast<std::size_t>(n));
       continue;
     }

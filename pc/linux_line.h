@@ -131,6 +131,9 @@ class LinuxLine {
 
   // Bytes received (decoded, on a telnet line) and not yet read.
   std::size_t Buffered() const { return received_.size(); }
+  // How many times bytes have been read from the line since it was created: it moves whenever
+  // input arrives, whoever drained it (a wait, or a carrier check between waits).
+  std::uint64_t Arrivals() const { return arrivals_; }
 
  private:
   // A terminal whose settings the line changed, to be given back at Close.
@@ -178,6 +181,7 @@ class LinuxLine {
   bool hungUp_ = false;        // the door hung up an inherited connection (DTR lowered)
   bool letGo_ = false;         // ... and its descriptors now lead to /dev/null
   std::deque<std::uint8_t> received_;
+  std::uint64_t arrivals_ = 0;
   bool telnet_ = false;
   TelnetCodec codec_;
   std::string answers_;  // telnet answers from the bytes being decoded, for the output queue

@@ -5,8 +5,8 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -82,6 +82,18 @@ void LinuxPlatform::Wait() {
   } else {
     Draw();
   }
+  // Input the line took in since the last wait (a carrier check drains the line between waits)
+  // came after the door last looked for it: the door looks again at once rather than sleeping to
+  // the next tick with a caller's key in the buffer. Input that nobody reads does not bring this
+  // about twice, so a wait never spins.
+  if (line_.Arrivals() != arrivalsSeen_) {
+    arrivalsSeen_ = line_.Arrivals();
+    return;
+  }
+  struct SeenOnReturn {
+    LinuxPlatform& platform;
+    ~SeenOnReturn() { platform.arrivalsSeen_ = platform.line_.Arrivals(); }
+  } seen{*this};
   std::int64_t nanos = 0;
   CalendarDate date;
   LocalTimeNow(nanos, date);

@@ -110,6 +110,7 @@ class LinuxPlatform : public Platform {
   std::chrono::steady_clock::time_point lastDrawn_{};
   std::chrono::steady_clock::time_point lastKeysRead_{};
   std::uint64_t drawings_ = 0;
+  std::uint64_t arrivalsSeen_ = 0;  // the line's Arrivals() when the door last came out of a wait
   std::int64_t steadyOriginNanos_ = -1;  // the boot-time clock when SteadyTicks was first asked
   std::uint32_t steadyOriginTick_ = 0;   // the tick counter then
   LinuxLine line_{*this};                // declared after sources_: closed before they go

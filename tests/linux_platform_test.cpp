@@ -98,6 +98,44 @@ TEST(LinuxPlatform, TheSteadyClockStartsAtTheTimeOfDayAndCountsRealTime) {
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(54));
 }
 
+// A caller's key that a carrier check takes in between two waits (as the sysop's hot-key check
+// does) is looked at at once: the next wait does not sleep to the next tick with the key in the
+// line's buffer. Each round starts just after a tick boundary, so a wait that returns in the same
+// tick returned at once.
+TEST(LinuxPlatform, AKeyTakenInBetweenWaitsEndsTheNextWaitAtOnce) {
+  int sockets[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  {
+    pc::LinuxPlatform platform;
+    pc::LineRequest request;
+    request.port = 1;
+    request.handle = sockets[0];
+    std::string error;
+    ASSERT_TRUE(platform.OpenLine(request, error)) << error;
+    int atOnce = 0;
+    for (int round = 0; round < 20; ++round) {
+      platform.Wait();  // nothing new: sleeps to the tick boundary
+      ASSERT_EQ(::write(sockets[1], "k", 1), 1);
+      ASSERT_TRUE(platform.LineCarrier());  // takes the key into the line's buffer
+      const std::uint32_t before = platform.Ticks();
+      platform.Wait();
+      if (platform.Ticks() == before) ++atOnce;
+      ASSERT_TRUE(platform.LineCharWaiting());
+      EXPECT_EQ(platform.LineReadChar(), 'k');
+    }
+    // A key left unread makes one wait return at once, not every wait: no spin.
+    ASSERT_EQ(::write(sockets[1], "z", 1), 1);
+    ASSERT_TRUE(platform.LineCarrier());
+    platform.Wait();
+    const std::uint32_t before = platform.Ticks();
+    platform.Wait();
+    EXPECT_NE(platform.Ticks(), before) << "the second wait slept to the tick";
+    EXPECT_GE(atOnce, 18) << "of 20 waits with a key taken in before them";
+  }
+  ::close(sockets[0]);
+  ::close(sockets[1]);
+}
+
 TEST(LinuxPlatform, RunsAProgramAndReportsOneThatCannotStart) {
   pc::LinuxPlatform platform;
   std::string error;
