@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch_files.h"
 #include "main/door_state.h"
 #include "main/drop_files.h"
 #include "main/startup.h"
@@ -25,25 +26,13 @@
 
 namespace {
 
+using wirefox::fuzz::ScratchDir;
+using wirefox::fuzz::WriteFile;
+
 // A broken invariant: says which one, then aborts, so that libFuzzer keeps the input.
 [[noreturn]] void Broken(int line) {
   std::fprintf(stderr, "%s:%d: invariant broken\n", __FILE__, line);
   std::abort();
-}
-
-std::string ScratchDir() {
-  static const std::string dir = [] {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "wirefox-door32-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-  }();
-  return dir;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The number a line holds when it is a whole number with blanks around it allowed (at most nine
@@ -90,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::size_t lines = line.size() - 1;
 
-  const std::string dir = ScratchDir();
+  const std::string dir = ScratchDir("wirefox-door32-fuzz");
   WriteFile(dir + "/wirefox.cfg", "a\nb\nc\nd\n0\nf\nNO\n" + name + "\n0\n0\n");
   // One drop file at a time: the name in the other case from an input before would make two.
   std::filesystem::remove(dir + "/" + ((data[0] & 2) != 0 ? "door32.sys" : "DOOR32.SYS"));

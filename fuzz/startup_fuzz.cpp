@@ -1,8 +1,8 @@
 // Fuzzes start-up with arbitrary configuration and drop files: whatever the bytes, start-up must
 // either fill CallerInfo or end with a clean message, never crash or read out of bounds.
 //
-// The first byte picks the drop-file kind (DOOR32.SYS in lower case, as some BBSes write it); the rest is split at the first 0xFF byte into the
-// configuration file and the drop file.
+// The first byte picks the drop-file kind (DOOR32.SYS in lower case, as some BBSes write it); the
+// rest is split at the first 0xFF byte into the configuration file and the drop file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/scratch_files.h"
 #include "main/door_state.h"
 #include "main/startup.h"
 #include "pc/program_exit.h"
@@ -17,30 +18,19 @@
 
 namespace {
 
-const char* const kDropNames[] = {"DORINFO1.DEF", "DOOR.SYS",  "INFO.BBS",    "CALLINFO.BBS",
-                                  "SFDOORS.DAT",  "CHAIN.TXT", "PCBOARD.SYS", "door32.sys",
-                                  "LOCAL"};
+using wirefox::fuzz::ScratchDir;
+using wirefox::fuzz::WriteFile;
+
+const char* const kDropNames[] = {"DORINFO1.DEF", "DOOR.SYS",    "INFO.BBS",
+                                  "CALLINFO.BBS", "SFDOORS.DAT", "CHAIN.TXT",
+                                  "PCBOARD.SYS",  "door32.sys",  "LOCAL"};
 constexpr std::size_t kDropNameCount = sizeof kDropNames / sizeof kDropNames[0];
-
-std::string ScratchDir() {
-  static const std::string dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wirefox-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-  }();
-  return dir;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  const std::string dir = ScratchDir();
+  const std::string dir = ScratchDir("wirefox-fuzz");
   // Bit 3 picks the configuration below; the other bits pick the drop file's name.
   const char* dropName = kDropNames[((data[0] & 7) | ((data[0] >> 1) & 0x78)) % kDropNameCount];
   const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
