@@ -193,6 +193,12 @@ bool TerminalConsole::Open(const std::string& device, const std::string& termina
       current == nullptr || std::strcmp(current, "C") == 0) {
     std::setlocale(LC_CTYPE, "");
   }
+  // A door in the background (standard input and output not a terminal) has no console to show
+  // whatever TERM says, and is told so first: a background environment often has no TERM at all.
+  if (device.empty() && !SameTerminal(STDIN_FILENO, STDOUT_FILENO)) {
+    error = kNoTerminalOnStandardIo;
+    return false;
+  }
   if (terminalType.empty()) {
     error = "the terminal's type is not known (TERM is not set)";
     return false;
@@ -201,10 +207,6 @@ bool TerminalConsole::Open(const std::string& device, const std::string& termina
   int inFd = -1;
   int outFd = -1;
   if (device.empty()) {
-    if (!SameTerminal(STDIN_FILENO, STDOUT_FILENO)) {
-      error = kNoTerminalOnStandardIo;
-      return false;
-    }
     inFd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
     outFd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
   } else {

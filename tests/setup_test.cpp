@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "door/caller_charset.h"
@@ -100,6 +101,11 @@ struct LineCase {
   int localMode;
   int portMode;
 };
+
+// Shown by its name in test lists (its bytes hold pointers, different in every run).
+void PrintTo(const LineCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const LineCase kLineCases[] = {
     {"Local", "LOCAL", "", "0", 0, pc::LineDriver::kInherited, "", "", "Local Mode", 1, -1},

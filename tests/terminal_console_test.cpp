@@ -280,6 +280,14 @@ TEST(ConsoleOpen, SaysWhyItCannotTakeATerminalOver) {
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_FALSE(console.IsOpen());
   }
+  // A door in the background without TERM (standard output is CTest's pipe) is told it has no
+  // terminal, the message the door keeps quiet about, not that TERM is missing.
+  if (!::isatty(STDOUT_FILENO)) {
+    TerminalConsole console;
+    std::string error;
+    EXPECT_FALSE(console.Open("", "", error));
+    EXPECT_EQ(error, kNoTerminalOnStandardIo);
+  }
 }
 
 // The real platform with its console shown on a pseudo-terminal of 25 rows and 80 columns.
