@@ -27,10 +27,10 @@
 
 #include "bench/cp437.h"
 #include "bench/streams.h"
-#include "door/door_tables.h"
-#include "output/console_state.h"
-#include "pc/platform.h"
-#include "pc/sim_platform.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/output/console_state.h"
+#include "wirefox/pc/platform.h"
+#include "wirefox/pc/sim_platform.h"
 
 namespace wirefox::bench {
 namespace {

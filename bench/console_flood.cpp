@@ -13,10 +13,10 @@
 #include <ctime>
 #include <string_view>
 
-#include "door/door_tables.h"
-#include "output/console_state.h"
-#include "pc/platform.h"
-#include "pc/sim_platform.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/output/console_state.h"
+#include "wirefox/pc/platform.h"
+#include "wirefox/pc/sim_platform.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "pc/cp437.h"
+#include "wirefox/pc/cp437.h"
 
 namespace wirefox::bench {
 

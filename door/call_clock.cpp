@@ -1,15 +1,15 @@
-#include "door/call_clock.h"
+#include "wirefox/door/call_clock.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
-#include "door/door_log.h"
-#include "door/door_tables.h"
-#include "door/leaving.h"
-#include "door/serial_line.h"
-#include "output/output_primitives.h"
-#include "pc/clock.h"
+#include "wirefox/door/door_log.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/leaving.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/output/output_primitives.h"
+#include "wirefox/pc/clock.h"
 
 namespace wirefox {
 

@@ -1,12 +1,12 @@
-#include "door/caller_charset.h"
+#include "wirefox/door/caller_charset.h"
 
 #include <optional>
 
-#include "door/door_tables.h"
-#include "door/serial_line.h"
-#include "pc/clock.h"
-#include "pc/cp437.h"
-#include "pc/platform.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/pc/clock.h"
+#include "wirefox/pc/cp437.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 

@@ -1,10 +1,10 @@
-#include "door/door_log.h"
+#include "wirefox/door/door_log.h"
 
 #include <cstdio>
 
-#include "pc/ascii.h"
-#include "pc/clock.h"
-#include "pc/platform.h"
+#include "wirefox/pc/ascii.h"
+#include "wirefox/pc/clock.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 

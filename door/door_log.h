@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/log_file.h"
+#include "wirefox/pc/log_file.h"
 
 namespace wirefox {
 

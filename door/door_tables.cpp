@@ -1,4 +1,4 @@
-#include "door/door_tables.h"
+#include "wirefox/door/door_tables.h"
 
 #include <limits>
 

@@ -1,20 +1,20 @@
-#include "door/housekeeping.h"
+#include "wirefox/door/housekeeping.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "door/call_clock.h"
-#include "door/door_log.h"
-#include "door/door_tables.h"
-#include "door/leaving.h"
-#include "door/serial_line.h"
-#include "input/keys.h"
-#include "input/sysop_keys.h"
-#include "output/output_primitives.h"
-#include "pc/clock.h"
-#include "pc/platform.h"
+#include "wirefox/door/call_clock.h"
+#include "wirefox/door/door_log.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/leaving.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/input/keys.h"
+#include "wirefox/input/sysop_keys.h"
+#include "wirefox/output/output_primitives.h"
+#include "wirefox/pc/clock.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 

@@ -1,16 +1,16 @@
-#include "door/leaving.h"
+#include "wirefox/door/leaving.h"
 
 #include <algorithm>
 #include <string>
 
-#include "door/call_clock.h"
-#include "door/door_log.h"
-#include "door/door_tables.h"
-#include "door/serial_line.h"
-#include "door/sysop_console.h"
-#include "output/output_primitives.h"
-#include "pc/platform.h"
-#include "pc/program_exit.h"
+#include "wirefox/door/call_clock.h"
+#include "wirefox/door/door_log.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/door/sysop_console.h"
+#include "wirefox/output/output_primitives.h"
+#include "wirefox/pc/platform.h"
+#include "wirefox/pc/program_exit.h"
 
 namespace wirefox {
 

@@ -1,18 +1,18 @@
-#include "door/open_door.h"
+#include "wirefox/door/open_door.h"
 
 #include <string>
 
-#include "door/call_clock.h"
-#include "door/caller_charset.h"
-#include "door/door_log.h"
-#include "door/serial_line.h"
-#include "door/sysop_console.h"
-#include "input/keys.h"
-#include "input/sysop_keys.h"
-#include "output/console_state.h"
-#include "output/output_primitives.h"
-#include "pc/platform.h"
-#include "pc/program_exit.h"
+#include "wirefox/door/call_clock.h"
+#include "wirefox/door/caller_charset.h"
+#include "wirefox/door/door_log.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/door/sysop_console.h"
+#include "wirefox/input/keys.h"
+#include "wirefox/input/sysop_keys.h"
+#include "wirefox/output/console_state.h"
+#include "wirefox/output/output_primitives.h"
+#include "wirefox/pc/platform.h"
+#include "wirefox/pc/program_exit.h"
 
 namespace wirefox {
 

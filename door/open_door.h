@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "door/door_tables.h"
+#include "wirefox/door/door_tables.h"
 
 namespace wirefox {
 

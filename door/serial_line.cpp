@@ -1,7 +1,7 @@
-#include "door/serial_line.h"
+#include "wirefox/door/serial_line.h"
 
-#include "door/door_tables.h"
-#include "door/housekeeping.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/housekeeping.h"
 
 namespace wirefox {
 

@@ -38,8 +38,8 @@
 #include <string>
 #include <string_view>
 
-#include "door/caller_charset.h"
-#include "pc/platform.h"
+#include "wirefox/door/caller_charset.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 

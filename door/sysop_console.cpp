@@ -1,9 +1,9 @@
-#include "door/sysop_console.h"
+#include "wirefox/door/sysop_console.h"
 
-#include "door/door_log.h"
-#include "door/serial_line.h"
-#include "pc/ascii.h"
-#include "pc/platform.h"
+#include "wirefox/door/door_log.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/pc/ascii.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "door/door_tables.h"
-#include "output/console_state.h"
-#include "pc/sim_platform.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/output/console_state.h"
+#include "wirefox/pc/sim_platform.h"
 
 namespace {
 

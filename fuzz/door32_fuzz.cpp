@@ -22,7 +22,7 @@
 #include "main/drop_files.h"
 #include "main/startup.h"
 #include "main/startup_failure.h"
-#include "pc/sim_platform.h"
+#include "wirefox/pc/sim_platform.h"
 
 namespace {
 

@@ -26,14 +26,14 @@
 #include <string>
 #include <vector>
 
-#include "door/call_clock.h"
-#include "door/caller_charset.h"
-#include "door/door_tables.h"
-#include "door/serial_line.h"
-#include "input/keys.h"
-#include "output/console_state.h"
-#include "pc/program_exit.h"
-#include "pc/sim_platform.h"
+#include "wirefox/door/call_clock.h"
+#include "wirefox/door/caller_charset.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/input/keys.h"
+#include "wirefox/output/console_state.h"
+#include "wirefox/pc/program_exit.h"
+#include "wirefox/pc/sim_platform.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "fuzz/scratch_files.h"
 #include "main/door_state.h"
 #include "main/startup.h"
-#include "pc/program_exit.h"
-#include "pc/sim_platform.h"
+#include "wirefox/pc/program_exit.h"
+#include "wirefox/pc/sim_platform.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/telnet.h"
+#include "wirefox/pc/telnet.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Between and after the calls: the menu of found numbers, the end of the night's modems, and the
 // reveal.
-#include "door/door_log.h"
-#include "door/leaving.h"
+#include "wirefox/door/door_log.h"
+#include "wirefox/door/leaving.h"
 #include "game/game_script.h"
 #include "game/game_state.h"
-#include "input/keys.h"
-#include "input/menus.h"
+#include "wirefox/input/keys.h"
+#include "wirefox/input/menus.h"
 #include "main/door_state.h"
 
 namespace wirefox {

@@ -1,7 +1,7 @@
 #include "game/game_random.h"
 
-#include "pc/clock.h"
-#include "pc/platform.h"
+#include "wirefox/pc/clock.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 

@@ -2,14 +2,14 @@
 
 #include <cstdint>
 
-#include "door/housekeeping.h"
-#include "input/keys.h"
+#include "wirefox/door/housekeeping.h"
+#include "wirefox/input/keys.h"
 #include "main/door_state.h"
 #include "main/event_timer.h"
-#include "output/colour_cursor.h"
-#include "output/output_primitives.h"
-#include "pc/clock.h"
-#include "pc/platform.h"
+#include "wirefox/output/colour_cursor.h"
+#include "wirefox/output/output_primitives.h"
+#include "wirefox/pc/clock.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 

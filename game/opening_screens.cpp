@@ -5,10 +5,10 @@
 #include "game/game_random.h"
 #include "game/game_script.h"
 #include "game/game_state.h"
-#include "input/boxes.h"
+#include "wirefox/input/boxes.h"
 #include "main/door_state.h"
-#include "output/colour_cursor.h"
-#include "output/output_primitives.h"
+#include "wirefox/output/colour_cursor.h"
+#include "wirefox/output/output_primitives.h"
 
 namespace wirefox {
 

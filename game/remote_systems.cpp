@@ -10,9 +10,9 @@
 
 #include "game/game_script.h"
 #include "game/game_state.h"
-#include "input/line_input.h"
+#include "wirefox/input/line_input.h"
 #include "main/door_state.h"
-#include "output/screen_file.h"
+#include "wirefox/output/screen_file.h"
 
 namespace wirefox {
 

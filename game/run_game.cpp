@@ -1,6 +1,6 @@
 // The game's state loop: each screen returns the one that follows it, and the Esc watcher's drop
 // lands on the found-numbers menu from wherever it happened.
-#include "door/leaving.h"
+#include "wirefox/door/leaving.h"
 #include "game/game_script.h"
 #include "game/game_state.h"
 

@@ -8,8 +8,8 @@
 #include "game/game_script.h"
 #include "game/game_state.h"
 #include "main/door_state.h"
-#include "output/colour_cursor.h"
-#include "pc/platform.h"
+#include "wirefox/output/colour_cursor.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 

@@ -1,11 +1,11 @@
-#include "input/boxes.h"
+#include "wirefox/input/boxes.h"
 
 #include <array>
 #include <string>
 
-#include "output/colour_cursor.h"
-#include "output/console_state.h"
-#include "output/output_primitives.h"
+#include "wirefox/output/colour_cursor.h"
+#include "wirefox/output/console_state.h"
+#include "wirefox/output/output_primitives.h"
 
 namespace wirefox {
 

@@ -1,11 +1,11 @@
-#include "input/keys.h"
+#include "wirefox/input/keys.h"
 
-#include "door/call_clock.h"
-#include "door/door_tables.h"
-#include "door/housekeeping.h"
-#include "door/serial_line.h"
-#include "input/sysop_keys.h"
-#include "pc/platform.h"
+#include "wirefox/door/call_clock.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/housekeeping.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/input/sysop_keys.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 

@@ -1,15 +1,15 @@
-#include "input/line_input.h"
+#include "wirefox/input/line_input.h"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "door/door_tables.h"
-#include "door/housekeeping.h"
-#include "input/keys.h"
-#include "output/colour_cursor.h"
-#include "output/console_state.h"
-#include "output/output_primitives.h"
-#include "pc/ascii.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/housekeeping.h"
+#include "wirefox/input/keys.h"
+#include "wirefox/output/colour_cursor.h"
+#include "wirefox/output/console_state.h"
+#include "wirefox/output/output_primitives.h"
+#include "wirefox/pc/ascii.h"
 
 namespace wirefox {
 

@@ -1,15 +1,15 @@
-#include "input/menus.h"
+#include "wirefox/input/menus.h"
 
 #include <algorithm>
 #include <string>
 
-#include "door/housekeeping.h"
-#include "door/leaving.h"
-#include "input/boxes.h"
-#include "input/keys.h"
-#include "output/colour_cursor.h"
-#include "output/console_state.h"
-#include "output/output_primitives.h"
+#include "wirefox/door/housekeeping.h"
+#include "wirefox/door/leaving.h"
+#include "wirefox/input/boxes.h"
+#include "wirefox/input/keys.h"
+#include "wirefox/output/colour_cursor.h"
+#include "wirefox/output/console_state.h"
+#include "wirefox/output/output_primitives.h"
 
 namespace wirefox {
 

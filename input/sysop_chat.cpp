@@ -1,12 +1,12 @@
 // Alt-C: the sysop's chat with the caller.
-#include "door/door_tables.h"
-#include "door/housekeeping.h"
-#include "door/serial_line.h"
-#include "input/keys.h"
-#include "input/sysop_keys.h"
-#include "output/colour_cursor.h"
-#include "output/output_primitives.h"
-#include "pc/platform.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/housekeeping.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/input/keys.h"
+#include "wirefox/input/sysop_keys.h"
+#include "wirefox/output/colour_cursor.h"
+#include "wirefox/output/output_primitives.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 

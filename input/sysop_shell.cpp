@@ -1,12 +1,12 @@
 // Alt-J: the sysop's shell.
 #include <string>
 
-#include "door/call_clock.h"
-#include "door/door_tables.h"
-#include "door/housekeeping.h"
-#include "input/sysop_keys.h"
-#include "output/output_primitives.h"
-#include "pc/platform.h"
+#include "wirefox/door/call_clock.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/housekeeping.h"
+#include "wirefox/input/sysop_keys.h"
+#include "wirefox/output/output_primitives.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/door_tables.h"
+#include "wirefox/door/door_tables.h"
 
 namespace wirefox {
 

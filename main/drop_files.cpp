@@ -6,7 +6,7 @@
 #include "main/door_state.h"
 #include "main/number_text.h"
 #include "main/startup_failure.h"
-#include "pc/dos_files.h"
+#include "wirefox/pc/dos_files.h"
 
 namespace wirefox {
 

@@ -1,6 +1,6 @@
 #include "main/event_timer.h"
 
-#include "pc/clock.h"
+#include "wirefox/pc/clock.h"
 
 namespace wirefox {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "main/program.h"
-#include "pc/linux_platform.h"
+#include "wirefox/pc/linux_platform.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "pc/ascii.h"
+#include "wirefox/pc/ascii.h"
 
 namespace wirefox {
 

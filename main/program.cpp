@@ -3,16 +3,16 @@
 #include <exception>
 #include <string>
 
-#include "door/door_log.h"
-#include "door/door_tables.h"
+#include "wirefox/door/door_log.h"
+#include "wirefox/door/door_tables.h"
 #include "game/game_state.h"
 #include "main/command_line.h"
 #include "main/door_state.h"
 #include "main/drop_files.h"
 #include "main/setup.h"
 #include "main/startup.h"
-#include "pc/platform.h"
-#include "pc/program_exit.h"
+#include "wirefox/pc/platform.h"
+#include "wirefox/pc/program_exit.h"
 
 namespace wirefox {
 

@@ -1,6 +1,6 @@
 #include "main/setup.h"
 
-#include "door/open_door.h"
+#include "wirefox/door/open_door.h"
 #include "main/door_state.h"
 #include "main/event_timer.h"
 

@@ -1,15 +1,15 @@
 #include "main/startup.h"
 
-#include "door/door_log.h"
+#include "wirefox/door/door_log.h"
 #include "main/command_line.h"
 #include "main/config_file.h"
 #include "main/door_state.h"
 #include "main/drop_files.h"
 #include "main/startup_failure.h"
-#include "pc/ascii.h"
-#include "pc/dos_files.h"
-#include "pc/platform.h"
-#include "pc/program_exit.h"
+#include "wirefox/pc/ascii.h"
+#include "wirefox/pc/dos_files.h"
+#include "wirefox/pc/platform.h"
+#include "wirefox/pc/program_exit.h"
 
 namespace wirefox {
 

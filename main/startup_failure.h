@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/ascii.h"
+#include "wirefox/pc/ascii.h"
 
 namespace wirefox {
 

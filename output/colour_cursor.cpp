@@ -1,10 +1,10 @@
-#include "output/colour_cursor.h"
+#include "wirefox/output/colour_cursor.h"
 
 #include <string>
 
-#include "door/door_tables.h"
-#include "output/console_state.h"
-#include "output/output_primitives.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/output/console_state.h"
+#include "wirefox/output/output_primitives.h"
 
 namespace wirefox {
 

@@ -1,10 +1,10 @@
-#include "output/console_state.h"
+#include "wirefox/output/console_state.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "door/door_tables.h"
-#include "pc/platform.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 

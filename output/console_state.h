@@ -91,7 +91,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/video.h"
+#include "wirefox/pc/video.h"
 
 namespace wirefox {
 

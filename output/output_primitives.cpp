@@ -1,12 +1,12 @@
-#include "output/output_primitives.h"
+#include "wirefox/output/output_primitives.h"
 
 #include <string>
 
-#include "door/call_clock.h"
-#include "door/door_tables.h"
-#include "door/serial_line.h"
-#include "output/console_state.h"
-#include "pc/platform.h"
+#include "wirefox/door/call_clock.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/output/console_state.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 

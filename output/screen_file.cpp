@@ -1,18 +1,18 @@
-#include "output/screen_file.h"
+#include "wirefox/output/screen_file.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "door/call_clock.h"
-#include "door/door_tables.h"
-#include "door/housekeeping.h"
-#include "door/serial_line.h"
-#include "input/keys.h"
-#include "output/output_primitives.h"
-#include "pc/ascii.h"
-#include "pc/dos_files.h"
-#include "pc/platform.h"
+#include "wirefox/door/call_clock.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/housekeeping.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/input/keys.h"
+#include "wirefox/output/output_primitives.h"
+#include "wirefox/pc/ascii.h"
+#include "wirefox/pc/dos_files.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 

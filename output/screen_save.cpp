@@ -1,10 +1,10 @@
-#include "output/screen_save.h"
+#include "wirefox/output/screen_save.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 
-#include "pc/platform.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "pc/video.h"
+#include "wirefox/pc/video.h"
 
 namespace wirefox {
 

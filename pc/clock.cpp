@@ -1,6 +1,6 @@
-#include "pc/clock.h"
+#include "wirefox/pc/clock.h"
 
-#include "pc/platform.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 

@@ -1,10 +1,10 @@
-#include "pc/console_keys.h"
+#include "wirefox/pc/console_keys.h"
 
 #include <curses.h>
 
 #include <array>
 
-#include "pc/cp437.h"
+#include "wirefox/pc/cp437.h"
 
 namespace wirefox::pc {
 

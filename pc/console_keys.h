@@ -22,7 +22,7 @@
 #include <deque>
 #include <vector>
 
-#include "pc/platform.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox::pc {
 

@@ -1,4 +1,4 @@
-#include "pc/cp437.h"
+#include "wirefox/pc/cp437.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "pc/dos_files.h"
+#include "wirefox/pc/dos_files.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pc/ascii.h"
-#include "pc/platform.h"
+#include "wirefox/pc/ascii.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 

@@ -1,4 +1,4 @@
-#include "pc/linux_line.h"
+#include "wirefox/pc/linux_line.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pc/linux_platform.h"
-#include "pc/process_signals.h"
+#include "wirefox/pc/linux_platform.h"
+#include "wirefox/pc/process_signals.h"
 
 namespace wirefox::pc {
 

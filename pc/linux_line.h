@@ -60,8 +60,8 @@
 #include <string>
 #include <string_view>
 
-#include "pc/platform.h"
-#include "pc/telnet.h"
+#include "wirefox/pc/platform.h"
+#include "wirefox/pc/telnet.h"
 
 namespace wirefox::pc {
 

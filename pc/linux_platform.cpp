@@ -1,4 +1,4 @@
-#include "pc/linux_platform.h"
+#include "wirefox/pc/linux_platform.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,8 +19,8 @@
 #include <ctime>
 #include <optional>
 
-#include "pc/clock.h"
-#include "pc/process_signals.h"
+#include "wirefox/pc/clock.h"
+#include "wirefox/pc/process_signals.h"
 
 namespace wirefox::pc {
 

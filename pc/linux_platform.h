@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/linux_line.h"
-#include "pc/platform.h"
-#include "pc/terminal_console.h"
+#include "wirefox/pc/linux_line.h"
+#include "wirefox/pc/platform.h"
+#include "wirefox/pc/terminal_console.h"
 
 namespace wirefox::pc {
 

@@ -1,4 +1,4 @@
-#include "pc/log_file.h"
+#include "wirefox/pc/log_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pc/platform.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox::pc {
 

@@ -1,4 +1,4 @@
-#include "pc/platform.h"
+#include "wirefox/pc/platform.h"
 
 #include <cstdio>
 #include <cstdlib>

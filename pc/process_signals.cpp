@@ -1,4 +1,4 @@
-#include "pc/process_signals.h"
+#include "wirefox/pc/process_signals.h"
 
 #include <unistd.h>
 

@@ -1,8 +1,8 @@
-#include "pc/sim_platform.h"
+#include "wirefox/pc/sim_platform.h"
 
 #include <algorithm>
 
-#include "pc/clock.h"
+#include "wirefox/pc/clock.h"
 
 namespace wirefox::pc {
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/platform.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox::pc {
 

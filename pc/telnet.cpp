@@ -1,4 +1,4 @@
-#include "pc/telnet.h"
+#include "wirefox/pc/telnet.h"
 
 namespace wirefox::pc {
 

@@ -1,4 +1,4 @@
-#include "pc/terminal_console.h"
+#include "wirefox/pc/terminal_console.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -15,9 +15,9 @@
 #include <cstring>
 #include <vector>
 
-#include "pc/console_keys.h"
-#include "pc/cp437.h"
-#include "pc/process_signals.h"
+#include "wirefox/pc/console_keys.h"
+#include "wirefox/pc/cp437.h"
+#include "wirefox/pc/process_signals.h"
 
 namespace wirefox::pc {
 

@@ -25,8 +25,8 @@
 #include <deque>
 #include <string>
 
-#include "pc/platform.h"
-#include "pc/video.h"
+#include "wirefox/pc/platform.h"
+#include "wirefox/pc/video.h"
 
 struct screen;  // the terminal library's SCREEN
 

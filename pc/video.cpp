@@ -1,4 +1,4 @@
-#include "pc/video.h"
+#include "wirefox/pc/video.h"
 
 #include <algorithm>
 #include <cstring>

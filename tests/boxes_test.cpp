@@ -1,14 +1,14 @@
 // Framed boxes: the frame, its inside and its shadow cell by cell on the console, what a caller
 // of each emulation is sent, and the colour left current afterwards.
-#include "input/boxes.h"
+#include "wirefox/input/boxes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "output/colour_cursor.h"
-#include "output/console_state.h"
-#include "pc/video.h"
+#include "wirefox/output/colour_cursor.h"
+#include "wirefox/output/console_state.h"
+#include "wirefox/pc/video.h"
 #include "tests/support/call_fixture.h"
 
 namespace wirefox {

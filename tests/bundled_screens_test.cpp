@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "door/door_tables.h"
-#include "output/console_state.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/output/console_state.h"
 #include "tests/support/sim_fixture.h"
 
 namespace wirefox {

@@ -1,4 +1,4 @@
-#include "door/call_clock.h"
+#include "wirefox/door/call_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 #include <limits>
 #include <string>
 
-#include "door/door_tables.h"
-#include "door/housekeeping.h"
-#include "output/console_state.h"
-#include "output/output_primitives.h"
-#include "pc/clock.h"
-#include "pc/program_exit.h"
-#include "pc/sim_platform.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/housekeeping.h"
+#include "wirefox/output/console_state.h"
+#include "wirefox/output/output_primitives.h"
+#include "wirefox/pc/clock.h"
+#include "wirefox/pc/program_exit.h"
+#include "wirefox/pc/sim_platform.h"
 #include "tests/support/door_fixture.h"
 
 namespace wirefox {

@@ -1,22 +1,22 @@
 // The caller's character set: CP437 out as UTF-8, UTF-8 in as CP437 keys, and the probe that
 // asks the caller's terminal which it shows, on the simulated platform.
-#include "door/caller_charset.h"
+#include "wirefox/door/caller_charset.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-#include "door/door_tables.h"
-#include "door/open_door.h"
-#include "door/serial_line.h"
-#include "input/line_input.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/open_door.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/input/line_input.h"
 #include "main/door_state.h"
 #include "main/setup.h"
-#include "output/console_state.h"
-#include "output/output_primitives.h"
-#include "pc/cp437.h"
-#include "pc/program_exit.h"
+#include "wirefox/output/console_state.h"
+#include "wirefox/output/output_primitives.h"
+#include "wirefox/pc/cp437.h"
+#include "wirefox/pc/program_exit.h"
 #include "tests/support/door_fixture.h"
 
 namespace wirefox {

@@ -8,7 +8,7 @@
 
 #include "main/command_line.h"
 #include "main/program.h"
-#include "pc/program_exit.h"
+#include "wirefox/pc/program_exit.h"
 #include "tests/support/sim_fixture.h"
 
 namespace wirefox {

@@ -1,5 +1,5 @@
 // The sysop's terminal input as PC keys.
-#include "pc/console_keys.h"
+#include "wirefox/pc/console_keys.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/cp437.h"
+#include "wirefox/pc/cp437.h"
 
 namespace wirefox::pc {
 namespace {

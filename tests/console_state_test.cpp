@@ -1,4 +1,4 @@
-#include "output/console_state.h"
+#include "wirefox/output/console_state.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "door/door_tables.h"
+#include "wirefox/door/door_tables.h"
 #include "tests/support/sim_fixture.h"
 
 namespace wirefox {

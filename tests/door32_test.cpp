@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "door/door_tables.h"
+#include "wirefox/door/door_tables.h"
 #include "main/command_line.h"
 #include "main/door_state.h"
 #include "main/drop_files.h"
 #include "main/program.h"
 #include "main/startup.h"
 #include "main/startup_failure.h"
-#include "pc/program_exit.h"
+#include "wirefox/pc/program_exit.h"
 #include "tests/support/call_fixture.h"
 #include "tests/support/door_files.h"
 #include "tests/support/sim_fixture.h"

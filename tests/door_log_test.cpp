@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "door/door_log.h"
+#include "wirefox/door/door_log.h"
 #include "main/door_state.h"
 #include "main/program.h"
-#include "pc/program_exit.h"
+#include "wirefox/pc/program_exit.h"
 #include "tests/support/call_fixture.h"
 #include "tests/support/door_files.h"
 #include "tests/support/sim_fixture.h"

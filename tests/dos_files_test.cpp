@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pc/dos_files.h"
+#include "wirefox/pc/dos_files.h"
 #include "tests/support/sim_fixture.h"
 
 namespace wirefox {

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "door/door_tables.h"
+#include "wirefox/door/door_tables.h"
 #include "game/game_state.h"
 #include "tests/support/game_fixture.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "door/call_clock.h"
-#include "door/door_tables.h"
+#include "wirefox/door/call_clock.h"
+#include "wirefox/door/door_tables.h"
 #include "game/game_script.h"
 #include "game/game_state.h"
 #include "main/door_state.h"

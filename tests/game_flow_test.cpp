@@ -15,10 +15,10 @@
 
 #include "game/game_random.h"
 #include "game/game_state.h"
-#include "input/keys.h"
+#include "wirefox/input/keys.h"
 #include "main/door_state.h"
 #include "main/event_timer.h"
-#include "pc/clock.h"
+#include "wirefox/pc/clock.h"
 #include "tests/support/call_fixture.h"
 #include "tests/support/game_fixture.h"
 

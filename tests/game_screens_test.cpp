@@ -13,9 +13,9 @@
 #include "game/game_random.h"
 #include "game/game_state.h"
 #include "main/door_state.h"
-#include "output/colour_cursor.h"
-#include "pc/clock.h"
-#include "pc/video.h"
+#include "wirefox/output/colour_cursor.h"
+#include "wirefox/pc/clock.h"
+#include "wirefox/pc/video.h"
 #include "tests/support/call_fixture.h"
 #include "tests/support/game_fixture.h"
 

@@ -2,7 +2,7 @@
 // of the call (inactivity, lost carrier, time used up, the sysop's keys, a termination request),
 // each ending with the exit code and the state of the line checked. Then the single pieces of
 // housekeeping and leaving whose effects a whole call does not show.
-#include "door/housekeeping.h"
+#include "wirefox/door/housekeeping.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "door/call_clock.h"
-#include "door/door_tables.h"
-#include "door/leaving.h"
-#include "door/serial_line.h"
-#include "input/keys.h"
-#include "input/sysop_keys.h"
-#include "output/output_primitives.h"
+#include "wirefox/door/call_clock.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/leaving.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/input/keys.h"
+#include "wirefox/input/sysop_keys.h"
+#include "wirefox/output/output_primitives.h"
 #include "tests/support/call_fixture.h"
 
 namespace wirefox {

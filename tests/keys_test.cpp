@@ -1,6 +1,6 @@
 // Keys from both sides: which side wins, what reaches the door as a key, and the caller's cursor
 // sequences turned into the console's keys, in virtual time.
-#include "input/keys.h"
+#include "wirefox/input/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "door/door_tables.h"
-#include "door/housekeeping.h"
-#include "door/serial_line.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/housekeeping.h"
+#include "wirefox/door/serial_line.h"
 #include "tests/support/call_fixture.h"
 
 namespace wirefox {

@@ -1,6 +1,6 @@
 // The text editors: a line of free text, masked fields and text blocks, typed from both sides,
 // in virtual time on the simulated platform.
-#include "input/line_input.h"
+#include "wirefox/input/line_input.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "door/call_clock.h"
-#include "door/door_tables.h"
-#include "door/serial_line.h"
-#include "input/keys.h"
-#include "output/colour_cursor.h"
-#include "output/console_state.h"
-#include "output/output_primitives.h"
+#include "wirefox/door/call_clock.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/input/keys.h"
+#include "wirefox/output/colour_cursor.h"
+#include "wirefox/output/console_state.h"
+#include "wirefox/output/output_primitives.h"
 #include "tests/support/call_fixture.h"
 
 namespace wirefox {

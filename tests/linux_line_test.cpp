@@ -20,9 +20,9 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/linux_line.h"
-#include "pc/linux_platform.h"
-#include "pc/process_signals.h"
+#include "wirefox/pc/linux_line.h"
+#include "wirefox/pc/linux_platform.h"
+#include "wirefox/pc/process_signals.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_io.h"
 

@@ -13,9 +13,9 @@
 #include <fstream>
 #include <thread>
 
-#include "pc/clock.h"
-#include "pc/linux_platform.h"
-#include "pc/process_signals.h"
+#include "wirefox/pc/clock.h"
+#include "wirefox/pc/linux_platform.h"
+#include "wirefox/pc/process_signals.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_io.h"
 

@@ -1,6 +1,6 @@
 // Selection menus in virtual time: the bar and the box as the console shows them, the keys that
 // move and choose from either side, the wrap-arounds, hot keys, and the faults a door can make.
-#include "input/menus.h"
+#include "wirefox/input/menus.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "door/door_tables.h"
-#include "door/serial_line.h"
-#include "output/colour_cursor.h"
-#include "output/console_state.h"
-#include "pc/video.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/output/colour_cursor.h"
+#include "wirefox/output/console_state.h"
+#include "wirefox/pc/video.h"
 #include "tests/support/call_fixture.h"
 
 namespace wirefox {

@@ -3,12 +3,12 @@
 #include <functional>
 #include <string>
 
-#include "door/call_clock.h"
-#include "door/door_tables.h"
-#include "output/colour_cursor.h"
-#include "output/console_state.h"
-#include "output/output_primitives.h"
-#include "pc/program_exit.h"
+#include "wirefox/door/call_clock.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/output/colour_cursor.h"
+#include "wirefox/output/console_state.h"
+#include "wirefox/output/output_primitives.h"
+#include "wirefox/pc/program_exit.h"
 #include "tests/support/door_fixture.h"
 
 namespace wirefox {

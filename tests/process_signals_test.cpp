@@ -1,7 +1,7 @@
 // The signals that end a process: the real platform in a child process, with the sysop's console
 // on one pseudo-terminal and the caller's line on another, each set up as the terminal was before
 // the door took it over. Whatever signal ends the door, both terminals have their settings back.
-#include "pc/process_signals.h"
+#include "wirefox/pc/process_signals.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "pc/linux_platform.h"
+#include "wirefox/pc/linux_platform.h"
 #include "tests/support/terminal_io.h"
 
 namespace wirefox::pc {

@@ -1,6 +1,6 @@
 // Screen files and paged text files: which file is shown, the pieces and the keys between them
 // (stop, pause, listed keys), the More prompt, and a whole picture on the real platform.
-#include "output/screen_file.h"
+#include "wirefox/output/screen_file.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "door/door_tables.h"
-#include "door/open_door.h"
-#include "door/serial_line.h"
-#include "door/sysop_console.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/open_door.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/door/sysop_console.h"
 #include "main/door_state.h"
 #include "main/setup.h"
-#include "pc/linux_platform.h"
+#include "wirefox/pc/linux_platform.h"
 #include "tests/support/call_fixture.h"
 #include "tests/support/terminal_io.h"
 

@@ -1,11 +1,11 @@
 // The console screen saved as an ANSI picture.
-#include "output/screen_save.h"
+#include "wirefox/output/screen_save.h"
 
 #include <fstream>
 #include <iterator>
 
-#include "door/door_tables.h"
-#include "output/console_state.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/output/console_state.h"
 #include "tests/support/sim_fixture.h"
 
 namespace wirefox {

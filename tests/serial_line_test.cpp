@@ -1,5 +1,5 @@
 // The door's serial port service on the simulated platform.
-#include "door/serial_line.h"
+#include "wirefox/door/serial_line.h"
 
 #include <gtest/gtest.h>
 

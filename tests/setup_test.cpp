@@ -9,13 +9,13 @@
 #include <ostream>
 #include <vector>
 
-#include "door/caller_charset.h"
-#include "door/door_tables.h"
-#include "door/open_door.h"
+#include "wirefox/door/caller_charset.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/open_door.h"
 #include "main/door_state.h"
 #include "main/event_timer.h"
 #include "main/program.h"
-#include "pc/program_exit.h"
+#include "wirefox/pc/program_exit.h"
 #include "tests/support/call_fixture.h"
 #include "tests/support/door_files.h"
 #include "tests/support/sim_fixture.h"

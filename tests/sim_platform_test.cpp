@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pc/clock.h"
+#include "wirefox/pc/clock.h"
 #include "tests/support/sim_fixture.h"
 
 namespace wirefox {

@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "door/call_clock.h"
-#include "door/door_log.h"
-#include "door/door_tables.h"
-#include "door/housekeeping.h"
-#include "door/serial_line.h"
-#include "input/keys.h"
-#include "output/output_primitives.h"
+#include "wirefox/door/call_clock.h"
+#include "wirefox/door/door_log.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/housekeeping.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/input/keys.h"
+#include "wirefox/output/output_primitives.h"
 #include "tests/support/call_fixture.h"
 
 namespace wirefox {

@@ -19,14 +19,14 @@
 #include <string>
 #include <thread>
 
-#include "door/door_tables.h"
-#include "door/open_door.h"
-#include "door/serial_line.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/open_door.h"
+#include "wirefox/door/serial_line.h"
 #include "main/door_state.h"
 #include "main/setup.h"
-#include "output/screen_file.h"
-#include "pc/linux_platform.h"
-#include "pc/program_exit.h"
+#include "wirefox/output/screen_file.h"
+#include "wirefox/pc/linux_platform.h"
+#include "wirefox/pc/program_exit.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_io.h"
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "door/door_log.h"
+#include "wirefox/door/door_log.h"
 #include "main/door_state.h"
 #include "main/program.h"
 #include "main/startup.h"
 #include "main/startup_failure.h"
-#include "pc/ascii.h"
-#include "pc/program_exit.h"
+#include "wirefox/pc/ascii.h"
+#include "wirefox/pc/program_exit.h"
 #include "tests/support/door_files.h"
 #include "tests/support/sim_fixture.h"
 

@@ -1,5 +1,5 @@
 // Which terminal shows the sysop's console, and that the caller's line never carries it.
-#include "door/sysop_console.h"
+#include "wirefox/door/sysop_console.h"
 
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "door/door_tables.h"
-#include "door/serial_line.h"
-#include "output/console_state.h"
-#include "output/output_primitives.h"
-#include "pc/linux_platform.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/output/console_state.h"
+#include "wirefox/output/output_primitives.h"
+#include "wirefox/pc/linux_platform.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/terminal_io.h"
 

@@ -1,6 +1,6 @@
 // The sysop's hot keys, chat and shell during a call, in virtual time; and that nothing the
 // caller sends can act as one of the sysop's keys.
-#include "input/sysop_keys.h"
+#include "wirefox/input/sysop_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "door/call_clock.h"
-#include "door/door_tables.h"
-#include "door/housekeeping.h"
-#include "door/leaving.h"
-#include "input/keys.h"
+#include "wirefox/door/call_clock.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/housekeeping.h"
+#include "wirefox/door/leaving.h"
+#include "wirefox/input/keys.h"
 #include "tests/support/call_fixture.h"
 
 namespace wirefox {

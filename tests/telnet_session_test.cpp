@@ -19,9 +19,9 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/linux_line.h"
-#include "pc/linux_platform.h"
-#include "pc/telnet.h"
+#include "wirefox/pc/linux_line.h"
+#include "wirefox/pc/linux_platform.h"
+#include "wirefox/pc/telnet.h"
 #include "tests/support/telnet_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_io.h"

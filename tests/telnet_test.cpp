@@ -1,6 +1,6 @@
 // The telnet codec on its own: received streams and what becomes data and answers, negotiation
 // with well-behaved and hostile peers, and output escaping.
-#include "pc/telnet.h"
+#include "wirefox/pc/telnet.h"
 
 #include <cstdint>
 #include <functional>

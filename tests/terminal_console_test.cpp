@@ -1,6 +1,6 @@
 // The sysop's terminal, on a pseudo-terminal: the test reads what the door draws on the master
 // side and types the sysop's keys there.
-#include "pc/terminal_console.h"
+#include "wirefox/pc/terminal_console.h"
 
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "pc/linux_platform.h"
+#include "wirefox/pc/linux_platform.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_io.h"
 

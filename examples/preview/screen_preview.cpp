@@ -24,15 +24,15 @@
 #include <string>
 #include <string_view>
 
-#include "door/door_tables.h"
-#include "door/sysop_console.h"
-#include "output/console_state.h"
-#include "output/output_primitives.h"
-#include "output/screen_save.h"
-#include "pc/ascii.h"
-#include "pc/clock.h"
-#include "pc/linux_platform.h"
-#include "pc/process_signals.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/sysop_console.h"
+#include "wirefox/output/console_state.h"
+#include "wirefox/output/output_primitives.h"
+#include "wirefox/output/screen_save.h"
+#include "wirefox/pc/ascii.h"
+#include "wirefox/pc/clock.h"
+#include "wirefox/pc/linux_platform.h"
+#include "wirefox/pc/process_signals.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "door/door_tables.h"
-#include "door/serial_line.h"
-#include "input/keys.h"
-#include "pc/program_exit.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/input/keys.h"
+#include "wirefox/pc/program_exit.h"
 #include "tests/support/door_fixture.h"
 
 namespace wirefox::test {

@@ -3,11 +3,11 @@
 // caller can be read from `sim`.
 #pragma once
 
-#include "door/call_clock.h"
-#include "door/door_tables.h"
-#include "door/serial_line.h"
-#include "input/keys.h"
-#include "output/console_state.h"
+#include "wirefox/door/call_clock.h"
+#include "wirefox/door/door_tables.h"
+#include "wirefox/door/serial_line.h"
+#include "wirefox/input/keys.h"
+#include "wirefox/output/console_state.h"
 #include "tests/support/sim_fixture.h"
 
 namespace wirefox::test {

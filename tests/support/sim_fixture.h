@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/sim_platform.h"
+#include "wirefox/pc/sim_platform.h"
 #include "tests/support/temp_dir.h"
 
 namespace wirefox::test {

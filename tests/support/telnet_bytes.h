@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "pc/telnet.h"
+#include "wirefox/pc/telnet.h"
 
 namespace wirefox::test {
 
