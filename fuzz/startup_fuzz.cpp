@@ -11,8 +11,8 @@
 #include <string>
 
 #include "fuzz/scratch_files.h"
-#include "main/door_state.h"
-#include "main/startup.h"
+#include "wirefox/main/door_state.h"
+#include "wirefox/main/startup.h"
 #include "wirefox/pc/program_exit.h"
 #include "wirefox/pc/sim_platform.h"
 

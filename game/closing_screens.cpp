@@ -6,7 +6,7 @@
 #include "game/game_state.h"
 #include "wirefox/input/keys.h"
 #include "wirefox/input/menus.h"
-#include "main/door_state.h"
+#include "wirefox/main/door_state.h"
 
 namespace wirefox {
 

@@ -4,8 +4,8 @@
 
 #include "wirefox/door/housekeeping.h"
 #include "wirefox/input/keys.h"
-#include "main/door_state.h"
-#include "main/event_timer.h"
+#include "wirefox/main/door_state.h"
+#include "wirefox/main/event_timer.h"
 #include "wirefox/output/colour_cursor.h"
 #include "wirefox/output/output_primitives.h"
 #include "wirefox/pc/clock.h"

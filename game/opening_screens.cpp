@@ -6,7 +6,7 @@
 #include "game/game_script.h"
 #include "game/game_state.h"
 #include "wirefox/input/boxes.h"
-#include "main/door_state.h"
+#include "wirefox/main/door_state.h"
 #include "wirefox/output/colour_cursor.h"
 #include "wirefox/output/output_primitives.h"
 

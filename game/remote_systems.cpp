@@ -11,7 +11,7 @@
 #include "game/game_script.h"
 #include "game/game_state.h"
 #include "wirefox/input/line_input.h"
-#include "main/door_state.h"
+#include "wirefox/main/door_state.h"
 #include "wirefox/output/screen_file.h"
 
 namespace wirefox {

@@ -1,4 +1,4 @@
-#include "main/command_line.h"
+#include "wirefox/main/command_line.h"
 
 #include <string_view>
 

@@ -1,8 +1,8 @@
-#include "main/config_file.h"
+#include "wirefox/main/config_file.h"
 
-#include "main/door_state.h"
-#include "main/number_text.h"
-#include "main/startup_failure.h"
+#include "wirefox/main/door_state.h"
+#include "wirefox/main/number_text.h"
+#include "wirefox/main/startup_failure.h"
 #include "wirefox/pc/dos_files.h"
 
 namespace wirefox {

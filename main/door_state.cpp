@@ -1,4 +1,4 @@
-#include "main/door_state.h"
+#include "wirefox/main/door_state.h"
 
 namespace wirefox {
 

@@ -1,11 +1,11 @@
-#include "main/drop_files.h"
+#include "wirefox/main/drop_files.h"
 
 #include <string>
 #include <vector>
 
-#include "main/door_state.h"
-#include "main/number_text.h"
-#include "main/startup_failure.h"
+#include "wirefox/main/door_state.h"
+#include "wirefox/main/number_text.h"
+#include "wirefox/main/startup_failure.h"
 #include "wirefox/pc/dos_files.h"
 
 namespace wirefox {

@@ -1,4 +1,4 @@
-#include "main/event_timer.h"
+#include "wirefox/main/event_timer.h"
 
 #include "wirefox/pc/clock.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "main/program.h"
+#include "wirefox/main/program.h"
 #include "wirefox/pc/linux_platform.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "main/number_text.h"
+#include "wirefox/main/number_text.h"
 
 #include <cmath>
 #include <string>

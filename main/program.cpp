@@ -1,4 +1,4 @@
-#include "main/program.h"
+#include "wirefox/main/program.h"
 
 #include <exception>
 #include <string>
@@ -6,11 +6,11 @@
 #include "wirefox/door/door_log.h"
 #include "wirefox/door/door_tables.h"
 #include "game/game_state.h"
-#include "main/command_line.h"
-#include "main/door_state.h"
-#include "main/drop_files.h"
-#include "main/setup.h"
-#include "main/startup.h"
+#include "wirefox/main/command_line.h"
+#include "wirefox/main/door_state.h"
+#include "wirefox/main/drop_files.h"
+#include "wirefox/main/setup.h"
+#include "wirefox/main/startup.h"
 #include "wirefox/pc/platform.h"
 #include "wirefox/pc/program_exit.h"
 

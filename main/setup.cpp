@@ -1,8 +1,8 @@
-#include "main/setup.h"
+#include "wirefox/main/setup.h"
 
 #include "wirefox/door/open_door.h"
-#include "main/door_state.h"
-#include "main/event_timer.h"
+#include "wirefox/main/door_state.h"
+#include "wirefox/main/event_timer.h"
 
 namespace wirefox {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "main/command_line.h"
-#include "main/program.h"
+#include "wirefox/main/command_line.h"
+#include "wirefox/main/program.h"
 #include "wirefox/pc/program_exit.h"
 #include "tests/support/sim_fixture.h"
 

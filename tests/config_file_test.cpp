@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "main/config_file.h"
-#include "main/door_state.h"
-#include "main/startup_failure.h"
+#include "wirefox/main/config_file.h"
+#include "wirefox/main/door_state.h"
+#include "wirefox/main/startup_failure.h"
 #include "tests/support/sim_fixture.h"
 
 namespace wirefox {

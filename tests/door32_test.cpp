@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "wirefox/door/door_tables.h"
-#include "main/command_line.h"
-#include "main/door_state.h"
-#include "main/drop_files.h"
-#include "main/program.h"
-#include "main/startup.h"
-#include "main/startup_failure.h"
+#include "wirefox/main/command_line.h"
+#include "wirefox/main/door_state.h"
+#include "wirefox/main/drop_files.h"
+#include "wirefox/main/program.h"
+#include "wirefox/main/startup.h"
+#include "wirefox/main/startup_failure.h"
 #include "wirefox/pc/program_exit.h"
 #include "tests/support/call_fixture.h"
 #include "tests/support/door_files.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "wirefox/door/door_log.h"
-#include "main/door_state.h"
-#include "main/program.h"
+#include "wirefox/main/door_state.h"
+#include "wirefox/main/program.h"
 #include "wirefox/pc/program_exit.h"
 #include "tests/support/call_fixture.h"
 #include "tests/support/door_files.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main/door_state.h"
+#include "wirefox/main/door_state.h"
 
 namespace wirefox {
 namespace {

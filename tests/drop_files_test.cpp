@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "main/door_state.h"
-#include "main/drop_files.h"
-#include "main/startup.h"
-#include "main/startup_failure.h"
+#include "wirefox/main/door_state.h"
+#include "wirefox/main/drop_files.h"
+#include "wirefox/main/startup.h"
+#include "wirefox/main/startup_failure.h"
 #include "wirefox/pc/sim_platform.h"
 #include "tests/support/sim_fixture.h"
 

@@ -14,9 +14,9 @@
 #include "wirefox/door/door_tables.h"
 #include "game/game_script.h"
 #include "game/game_state.h"
-#include "main/door_state.h"
-#include "main/drop_files.h"
-#include "main/event_timer.h"
+#include "wirefox/main/door_state.h"
+#include "wirefox/main/drop_files.h"
+#include "wirefox/main/event_timer.h"
 #include "tests/support/call_fixture.h"
 #include "tests/support/game_fixture.h"
 

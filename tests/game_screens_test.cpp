@@ -12,7 +12,7 @@
 
 #include "game/game_random.h"
 #include "game/game_state.h"
-#include "main/door_state.h"
+#include "wirefox/main/door_state.h"
 #include "wirefox/output/colour_cursor.h"
 #include "wirefox/pc/clock.h"
 #include "wirefox/pc/video.h"

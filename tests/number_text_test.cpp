@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "main/number_text.h"
+#include "wirefox/main/number_text.h"
 
 namespace wirefox {
 namespace {

@@ -1,6 +1,6 @@
 // The main program's set-up and the opening of the door, from the configuration file to the
 // first key.
-#include "main/setup.h"
+#include "wirefox/main/setup.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include "wirefox/door/caller_charset.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/open_door.h"
-#include "main/door_state.h"
-#include "main/event_timer.h"
-#include "main/program.h"
+#include "wirefox/main/door_state.h"
+#include "wirefox/main/event_timer.h"
+#include "wirefox/main/program.h"
 #include "wirefox/pc/program_exit.h"
 #include "tests/support/call_fixture.h"
 #include "tests/support/door_files.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "wirefox/door/door_log.h"
-#include "main/door_state.h"
-#include "main/program.h"
-#include "main/startup.h"
-#include "main/startup_failure.h"
+#include "wirefox/main/door_state.h"
+#include "wirefox/main/program.h"
+#include "wirefox/main/startup.h"
+#include "wirefox/main/startup_failure.h"
 #include "wirefox/pc/ascii.h"
 #include "wirefox/pc/program_exit.h"
 #include "tests/support/door_files.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "main/program.h"
+#include "wirefox/main/program.h"
 #include "tests/support/call_fixture.h"
 #include "tests/support/door_files.h"
 #include "tests/support/sim_fixture.h"
