@@ -51,9 +51,15 @@ const std::array<Question, 21> kQuestions = {{
 
 // A screen file the sysop may provide beside the door; C cuts it short. What stopped it does not
 // matter, and a missing file only shows the missing-file message.
+// They are looked up in the folder --screens names, else in the working directory.
 void ShowSysopScreen(const std::string& base) {
   std::string answer;
-  ShowScreenFile(base, "c", answer, 1);
+  std::string name = base;
+  if (const std::string& folder = CallerInfo.ScreenFolder; !folder.empty()) {
+    const char last = folder.back();
+    name = folder + (last == '/' || last == '\\' ? "" : "/") + base;
+  }
+  ShowScreenFile(name, "c", answer, 1);
   StepBoundary();
 }
 

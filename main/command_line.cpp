@@ -11,7 +11,7 @@ namespace wirefox {
 namespace {
 
 // The options that take a value, and what they fill.
-enum class ValueOption { kNone, kDropFile, kEmulation, kCharset, kTelnet, kLog, kNode };
+enum class ValueOption { kNone, kDropFile, kEmulation, kCharset, kTelnet, kLog, kNode, kScreens };
 
 ValueOption OptionNamed(std::string_view name) {
   if (name == "--drop-file") return ValueOption::kDropFile;
@@ -20,6 +20,7 @@ ValueOption OptionNamed(std::string_view name) {
   if (name == "--telnet") return ValueOption::kTelnet;
   if (name == "--log") return ValueOption::kLog;
   if (name == "--node") return ValueOption::kNode;
+  if (name == "--screens") return ValueOption::kScreens;
   return ValueOption::kNone;
 }
 
@@ -61,6 +62,10 @@ std::string Apply(ValueOption option, std::string_view name, const std::string& 
     case ValueOption::kNode:
       if (value.empty()) return "empty value for " + std::string(name);
       options.node = value;
+      break;
+    case ValueOption::kScreens:
+      if (value.empty()) return "empty value for " + std::string(name);
+      options.screenFolder = value;
       break;
     case ValueOption::kNone:
       break;
@@ -156,6 +161,7 @@ std::string HelpText() {
          "                       socket); the environment setting DOOR_TELNET does the same\n"
          "  --log FILE           append one line per event (start, errors, the way out) to FILE\n"
          "  --node N             the node number written in the log (default: the drop file's)\n"
+         "  --screens DIR        the folder of the screen files (default: the working directory)\n"
          "  --help               show this text and end\n"
          "  --version            show the version and end\n"
          "\n"

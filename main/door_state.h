@@ -58,6 +58,8 @@ struct CallerInfoRecord {
   std::int32_t LineHandle = -1;
   std::int16_t LineHandleType = 0;
   std::string Node;
+  // The folder the game's screen files are looked up in (--screens); "" is the working directory.
+  std::string ScreenFolder;
 };
 
 extern CallerInfoRecord CallerInfo;

@@ -1,16 +1,19 @@
 #include "wirefox/main/program.h"
 
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
+#include "game/game_state.h"
 #include "wirefox/door/door_log.h"
 #include "wirefox/door/door_tables.h"
-#include "game/game_state.h"
 #include "wirefox/main/command_line.h"
 #include "wirefox/main/door_state.h"
 #include "wirefox/main/drop_files.h"
 #include "wirefox/main/setup.h"
 #include "wirefox/main/startup.h"
+#include "wirefox/main/startup_failure.h"
 #include "wirefox/pc/platform.h"
 #include "wirefox/pc/program_exit.h"
 
@@ -45,6 +48,20 @@ void ApplyOptions(const ProgramOptions& options) {
     }
   }
   DoorSession.TelnetMode = telnet.value_or(0);
+  if (options.screenFolder) {
+    // A folder that is not there would only show up as "Data file not found." deep in the game:
+    // the sysop hears of it now. A relative name starts at the door's working directory.
+    std::filesystem::path folder(*options.screenFolder);
+    if (folder.is_relative())
+      folder = std::filesystem::path(pc::Current().WorkingDirectory()) / folder;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+      ReportToSysop("wirefox: --screens " + PrintablePath(*options.screenFolder) +
+                    ": not a folder\n");
+      throw pc::ProgramExit{pc::kExitBadSetup};
+    }
+    CallerInfo.ScreenFolder = *options.screenFolder;
+  }
   if (!options.node && !CallerInfo.Node.empty()) DoorLog.node = CallerInfo.Node;
 }
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sim_fixture.h"
 #include "wirefox/main/command_line.h"
 #include "wirefox/main/program.h"
 #include "wirefox/pc/program_exit.h"
-#include "tests/support/sim_fixture.h"
 
 namespace wirefox {
 namespace {
@@ -24,6 +24,7 @@ struct GoodLine {
   std::optional<std::int16_t> telnet = std::nullopt;
   std::optional<std::string> log = std::nullopt;
   std::optional<std::string> node = std::nullopt;
+  std::optional<std::string> screens = std::nullopt;
 };
 
 const GoodLine kGoodLines[] = {
@@ -40,6 +41,16 @@ const GoodLine kGoodLines[] = {
      2,
      "/var/log/wirefox.log",
      "3"},
+    {"ScreensFolder",
+     {"--screens=/usr/share/wirefox", "wirefox.cfg"},
+     "wirefox.cfg",
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     "/usr/share/wirefox"},
     {"OptionsWithEquals",
      {"--drop-file=LOCAL", "--emulation=avatar", "--charset=auto", "--telnet=on", "x.cfg"},
      "x.cfg",
@@ -77,6 +88,7 @@ TEST_P(CommandLineGood, FillsTheOptionsAndTheTail) {
   EXPECT_EQ(o.telnet, c.telnet);
   EXPECT_EQ(o.logFile, c.log);
   EXPECT_EQ(o.node, c.node);
+  EXPECT_EQ(o.screenFolder, c.screens);
   EXPECT_FALSE(o.help);
   EXPECT_FALSE(o.version);
 }
@@ -96,6 +108,7 @@ const BadLine kBadLines[] = {
     {"UnknownShortOption", {"-x", "x.cfg"}, "unknown option '-x'"},
     {"MissingValue", {"--drop-file"}, "option '--drop-file' needs a value"},
     {"EmptyValue", {"--log=", "x.cfg"}, "empty value for --log"},
+    {"EmptyScreens", {"--screens", "", "x.cfg"}, "empty value for --screens"},
     {"BadEmulation",
      {"--emulation", "rip", "x.cfg"},
      "invalid value 'rip' for --emulation (ascii, ansi or avatar)"},

@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""The installed door runs from an empty folder with the installed example configurations.
+
+Installs the build tree into a temporary prefix with `cmake --install`, then, in an empty folder:
+
+- local:     `P/bin/wirefox --screens P/share/wirefox P/share/wirefox/wirefox.cfg` on a
+             pseudo-terminal that is the sysop's console; the disclaimer appears, Alt-X (ESC x)
+             sends the "caller" back to the BBS, exit code 0;
+- drop file: `P/bin/wirefox P/share/wirefox/doorsys.cfg`, the caller on the pseudo-terminal as a
+             BBS runs a door; the disclaimer appears, the caller hangs up (the terminal closes),
+             exit code 0.
+
+Afterwards the empty folder is still empty, the prefix holds the same files as before the runs,
+and the build tree (but for CTest's own records and other tests' scratch folders) and the
+source's examples/ are untouched. Every wait is bounded: a door that does not answer within
+PATIENCE seconds is killed and the test fails.
+
+usage: install_test.py CMAKE BUILD_DIR SOURCE_DIR
+"""
+
+import fcntl
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+PATIENCE = 30.0
+# The disclaimer's prompt; the console draws its run of dots with a repeat, so the dots are left
+# out.
+DISCLAIMER = "Press any key to Continue"
+
+
+def fail(message):
+    print("FAILED: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def snapshot(root, skip=()):
+    """Every file under root, with its size and modification time; folders in `skip` (relative
+    to root) are left out."""
+    files = {}
+    for folder, subfolders, names in os.walk(root):
+        relative = os.path.relpath(folder, root)
+        subfolders[:] = [s for s in subfolders
+                         if os.path.normpath(os.path.join(relative, s)) not in skip]
+        for name in names:
+            path = os.path.join(folder, name)
+            try:
+                info = os.lstat(path)
+            except FileNotFoundError:
+                continue
+            files[os.path.relpath(path, root)] = (info.st_size, info.st_mtime_ns)
+    return files
+
+
+def shown_text(raw):
+    """What a terminal shows, roughly: escape sequences out, cursor moves as blanks."""
+    text = raw.decode("latin-1")
+    text = re.sub(r"\x1b\[[0-9;?]*[ -/]*[@-~]", " ", text)
+    text = re.sub(r"\x1b[()][0-9A-Za-z]|\x1b[=>78]", "", text)
+    return text
+
+
+class Door:
+    """A program on a fresh pseudo-terminal of 80 x 25, read as it writes."""
+
+    def __init__(self, argv, cwd, env):
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.master = master
+        self.output = b""
+        self.process = subprocess.Popen(argv, cwd=cwd, env=env, stdin=slave, stdout=slave,
+                                        stderr=subprocess.PIPE, start_new_session=True,
+                                        pass_fds=(), close_fds=True,
+                                        preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        os.close(slave)
+
+    def read_for(self, seconds):
+        """Reads what the program writes for at most `seconds`; False once the terminal closed."""
+        end = time.monotonic() + seconds
+        while True:
+            left = end - time.monotonic()
+            if left <= 0:
+                return True
+            ready, _, _ = select.select([self.master], [], [], left)
+            if not ready:
+                return True
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                return False
+            if not data:
+                return False
+            self.output += data
+
+    def await_text(self, text):
+        end = time.monotonic() + PATIENCE
+        while time.monotonic() < end:
+            if text in shown_text(self.output):
+                return True
+            if not self.read_for(0.2) and text not in shown_text(self.output):
+                return False
+            if self.process.poll() is not None:
+                self.read_for(0.2)
+                return text in shown_text(self.output)
+        return False
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def finish(self):
+        """Waits for the program's end, reading on; its exit code, or None after PATIENCE."""
+        end = time.monotonic() + PATIENCE
+        while time.monotonic() < end:
+            if self.process.poll() is not None:
+                return self.process.returncode
+            if self.master is not None and not self.read_for(0.2):
+                os.close(self.master)
+                self.master = None
+            elif self.master is None:
+                time.sleep(0.05)
+        return None
+
+    def hang_up(self):
+        os.close(self.master)
+        self.master = None
+
+    def kill(self):
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+
+    def errors(self):
+        return self.process.stderr.read().decode("latin-1", "replace")
+
+
+def run_door(name, argv, cwd, env, leave):
+    door = Door(argv, cwd, env)
+    try:
+        if not door.await_text(DISCLAIMER):
+            fail(f"{name}: the disclaimer did not appear within {PATIENCE:.0f} s; the screen "
+                 f"showed:\n{shown_text(door.output)[-2000:]}\nstandard error:\n"
+                 f"{door.errors() if door.process.poll() is not None else '(still running)'}")
+        leave(door)
+        code = door.finish()
+        if code is None:
+            fail(f"{name}: the door did not end within {PATIENCE:.0f} s of being left")
+        errors = door.errors()
+        if code != 0:
+            fail(f"{name}: exit code {code}; standard error:\n{errors}")
+        print(f"{name}: the disclaimer appeared, the door left with exit code 0")
+    finally:
+        if door.process.poll() is None:
+            door.kill()
+        if door.master is not None:
+            os.close(door.master)
+
+
+def main():
+    if len(sys.argv) != 4:
+        fail("usage: install_test.py CMAKE BUILD_DIR SOURCE_DIR")
+    cmake, build, source = sys.argv[1:]
+    build = os.path.realpath(build)
+    source = os.path.realpath(source)
+    scratch = tempfile.mkdtemp(prefix="wirefox-install-")
+    try:
+        prefix = os.path.join(scratch, "prefix")
+        empty = os.path.join(scratch, "empty")
+        os.mkdir(empty)
+        installed = subprocess.run([cmake, "--install", build, "--prefix", prefix],
+                                   capture_output=True, text=True, timeout=120)
+        if installed.returncode != 0:
+            fail(f"cmake --install: exit code {installed.returncode}\n{installed.stdout}"
+                 f"{installed.stderr}")
+        data = os.path.join(prefix, "share", "wirefox")
+        door = os.path.join(prefix, "bin", "wirefox")
+        for path in [door, os.path.join(prefix, "bin", "wirefox-preview"),
+                     os.path.join(prefix, "share", "man", "man6", "wirefox.6"),
+                     os.path.join(data, "wirefox.cfg"), os.path.join(data, "doorsys.cfg"),
+                     os.path.join(data, "node1", "DOOR.SYS"), os.path.join(data, "welcome.ans"),
+                     os.path.join(prefix, "share", "doc", "wirefox", "sysop-guide.md")]:
+            if not os.path.isfile(path):
+                fail(f"not installed: {os.path.relpath(path, prefix)}")
+        with open(os.path.join(data, "doorsys.cfg"), "rb") as config:
+            items = config.read().split(b"\r\n")
+        wanted = ('"' + os.path.join(data, "node1", "DOOR.SYS") + '"').encode()
+        if items[7] != wanted:
+            fail(f"the installed doorsys.cfg names {items[7]!r} as its drop file, not {wanted!r}")
+
+        # Only what the door's environment must hold: no LANG (the console then draws plain
+        # characters), no DOOR_* setting of whoever runs the tests.
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith("DOOR_") and k not in ("LANG", "LC_ALL", "LC_CTYPE")}
+        env["TERM"] = "xterm"
+        # CTest's records and the folders other tests write in while this one runs.
+        skip = {"Testing", os.path.join("tests", "program_missing_drop")}
+        build_before = snapshot(build, skip)
+        examples_before = snapshot(os.path.join(source, "examples"))
+        prefix_before = snapshot(prefix)
+
+        def alt_x(door):
+            door.send(b"\x1bx")
+
+        run_door("local", [door, "--screens", data, os.path.join(data, "wirefox.cfg")], empty,
+                 env, alt_x)
+        run_door("drop file", [door, "--charset", "cp437", os.path.join(data, "doorsys.cfg")],
+                 empty, env, Door.hang_up)
+
+        if os.listdir(empty):
+            fail(f"the door wrote into its empty working folder: {os.listdir(empty)}")
+        if snapshot(prefix) != prefix_before:
+            fail("the door changed files of the installed prefix")
+        if snapshot(os.path.join(source, "examples")) != examples_before:
+            fail("the source's examples/ changed while the installed door ran")
+        build_after = snapshot(build, skip)
+        changed = sorted(p for p in set(build_before) | set(build_after)
+                         if build_before.get(p) != build_after.get(p))
+        if changed:
+            fail(f"the build tree changed while the installed door ran: {changed[:10]}")
+        print("nothing written into the empty folder, the prefix or the build tree")
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
