@@ -86,4 +86,25 @@ if(WIREFOX_TESTS)
             -DCXX=${CMAKE_CXX_COMPILER} -DWORK=${PROJECT_BINARY_DIR}/package-headers
             -P ${PROJECT_SOURCE_DIR}/tests/package_headers.cmake)
   set_tests_properties(package.headers_stand_alone PROPERTIES TIMEOUT 180 LABELS package)
+
+  # The example doors configured, built and tested against the installed package, outside this
+  # tree, and a door built with pkg-config alone. A sanitizer build's libraries need the
+  # sanitizers on the link line of the doors built on them: the test builds those with the same
+  # options.
+  set(WIREFOX_PACKAGE_TEST_EXAMPLES ${PROJECT_SOURCE_DIR}/examples/doors
+      CACHE PATH "The example doors the package test builds against the installed package")
+  set(sanitize_flags "")
+  if(WIREFOX_SANITIZE)
+    set(sanitize_flags "-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all")
+  endif()
+  add_test(NAME package.example_doors_from_the_outside
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -DEXAMPLES=${WIREFOX_PACKAGE_TEST_EXAMPLES}
+            -DTINY_DOOR=${PROJECT_SOURCE_DIR}/tests/package_tiny_door.cpp
+            -DCXX=${CMAKE_CXX_COMPILER} -DBUILD_TYPE=$<CONFIG> -DCTEST=${CMAKE_CTEST_COMMAND}
+            "-DSANITIZE_FLAGS=${sanitize_flags}"
+            -P ${PROJECT_SOURCE_DIR}/tests/package_from_outside.cmake)
+  set_tests_properties(package.example_doors_from_the_outside PROPERTIES
+    TIMEOUT 180 LABELS package
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
 endif()
