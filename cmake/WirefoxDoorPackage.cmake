@@ -13,6 +13,9 @@ set_target_properties(wirefox_door PROPERTIES EXPORT_NAME door)
 set_target_properties(wirefox_pc_sim PROPERTIES EXPORT_NAME sim)
 set_target_properties(wirefox_main PROPERTIES EXPORT_NAME startup)
 add_library(WirefoxDoor::platform ALIAS wirefox_pc)
+# The headers are C++20 (defaulted comparison operators): a door that links the kit is compiled as
+# C++20 or later, whatever its own default.
+target_compile_features(wirefox_pc PUBLIC cxx_std_20)
 
 set(WIREFOX_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/WirefoxDoor)
 
