@@ -62,8 +62,18 @@ install(FILES ${PROJECT_BINARY_DIR}/package/WirefoxDoorConfig.cmake
 # prefix is found from the .pc file's own place, so an installed tree can be moved.
 # The libraries are static, so ncurses goes on Libs (not Libs.private, which plain --libs leaves
 # out), by name; its Cflags (feature macros) are needed only to build the platform library.
-file(RELATIVE_PATH WIREFOX_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-string(REGEX REPLACE "/$" "" WIREFOX_PC_TO_PREFIX "${WIREFOX_PC_TO_PREFIX}")
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  # Folders given as absolute paths stay where they were given.
+  set(WIREFOX_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
+  set(WIREFOX_PC_INCLUDEDIR ${CMAKE_INSTALL_FULL_INCLUDEDIR})
+  set(WIREFOX_PC_LIBDIR ${CMAKE_INSTALL_FULL_LIBDIR})
+else()
+  file(RELATIVE_PATH to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  string(REGEX REPLACE "/$" "" to_prefix "${to_prefix}")
+  set(WIREFOX_PC_PREFIX "\${pcfiledir}/${to_prefix}")
+  set(WIREFOX_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+  set(WIREFOX_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
   pkg_check_modules(WIREFOX_NCURSESW QUIET ncursesw)
