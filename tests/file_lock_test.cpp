@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "wirefox/pc/dos_files.h"
 #include "tests/support/sim_fixture.h"
+#include "wirefox/pc/dos_files.h"
 
 namespace wirefox {
 namespace {
@@ -140,7 +140,8 @@ TEST_F(FileLock, ProcessesContendingForTheFileNeverLoseOrInterleaveLines) {
         pc::InputFile reader;
         std::string line;
         if (reader.Open(path))
-          while (reader.ReadLine(line)) ++lines;
+          while (reader.ReadLine(line))
+            ++lines;
         reader.Close();
         ::usleep(300);
         if (!file.Append(std::to_string(lines) + "\n")) status = 2;
@@ -155,13 +156,15 @@ TEST_F(FileLock, ProcessesContendingForTheFileNeverLoseOrInterleaveLines) {
     while (::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (std::chrono::steady_clock::now() >= deadline) {
-      for (pid_t other : children) ::kill(other, SIGKILL);
+      for (pid_t other : children)
+        ::kill(other, SIGKILL);
       FAIL() << "the processes did not finish within a minute";
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   }
   std::string expected;
-  for (int n = 0; n < kProcesses * kLinesEach; ++n) expected += std::to_string(n) + "\n";
+  for (int n = 0; n < kProcesses * kLinesEach; ++n)
+    expected += std::to_string(n) + "\n";
   EXPECT_EQ(ReadFile(path), expected);
 }
 
