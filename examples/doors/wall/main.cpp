@@ -1,0 +1,21 @@
+// wall_door: the BBS starts it with the name of its configuration file.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "wall_door.h"
+#include "wirefox/pc/linux_platform.h"
+
+int main(int argc, char** argv) {
+  std::string tail;  // the command tail: the configuration file's name
+  for (int i = 1; i < argc; ++i)
+    tail += (i > 1 ? " " : "") + std::string(argv[i]);
+  wirefox::pc::LinuxPlatform platform;
+  wirefox::pc::ScopedPlatform installed(platform);
+  try {
+    return wall::RunWallDoor(tail);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "wall_door: internal error: %s\n", error.what());
+    return 2;
+  }
+}
