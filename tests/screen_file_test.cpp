@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -14,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/call_fixture.h"
+#include "tests/support/terminal_io.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/open_door.h"
 #include "wirefox/door/serial_line.h"
@@ -21,8 +24,6 @@
 #include "wirefox/main/door_state.h"
 #include "wirefox/main/setup.h"
 #include "wirefox/pc/linux_platform.h"
-#include "tests/support/call_fixture.h"
-#include "tests/support/terminal_io.h"
 
 namespace wirefox {
 namespace {
@@ -613,16 +614,6 @@ TEST(ScreenFileOnLinux, APictureReachesTheCallerWholeWithoutAConsoleDrawingPerPi
   int report[2];
   ASSERT_EQ(::pipe(report), 0);
 
-  // The sysop's terminal is read all the time, so that drawing never waits for it.
-  std::atomic<bool> done{false};
-  std::thread sysopReader([&] {
-    char buffer[65536];
-    while (!done) {
-      pollfd p{sysop.Master(), POLLIN, 0};
-      if (::poll(&p, 1, 20) == 1 && ::read(sysop.Master(), buffer, sizeof buffer) <= 0) break;
-    }
-  });
-
   int caller = -1;
   const pid_t child = ForkDoorOnSocket(caller, [&] {
     ::close(report[0]);
@@ -662,13 +653,35 @@ TEST(ScreenFileOnLinux, APictureReachesTheCallerWholeWithoutAConsoleDrawingPerPi
   });
   ASSERT_GT(child, 0);
   ::close(report[1]);
+  // The sysop's terminal is read all the time, so that drawing never waits for it. The reader
+  // starts only now: a process forked while another thread runs may inherit a lock that thread
+  // held (the sanitizers' allocator's among them), and its child would wait for it for ever.
+  std::atomic<bool> done{false};
+  std::thread sysopReader([&] {
+    char buffer[65536];
+    while (!done) {
+      pollfd p{sysop.Master(), POLLIN, 0};
+      if (::poll(&p, 1, 20) == 1 && ::read(sysop.Master(), buffer, sizeof buffer) <= 0) break;
+    }
+  });
   std::string received;
   char buffer[65536];
-  ssize_t n;
+  ssize_t n = 1;
   // A pause after every read: the socket holds only so many of the door's small writes, so the
-  // door waits for the caller now and then, as it would for a modem.
-  while ((n = ::read(caller, buffer, sizeof buffer)) > 0) {
-    received.append(buffer, static_cast<std::size_t>(n));
+  // door waits for the caller now and then, as it would for a modem. A door that never ends is
+  // stopped after a minute (the picture takes well under ten seconds, under the sanitizers too).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool stopped = false;
+  while (n > 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      stopped = true;
+      break;
+    }
+    pollfd p{caller, POLLIN, 0};
+    if (::poll(&p, 1, 100) != 1) continue;
+    n = ::read(caller, buffer, sizeof buffer);
+    if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
     ::poll(nullptr, 0, 10);
   }
   ::close(caller);
@@ -681,6 +694,7 @@ TEST(ScreenFileOnLinux, APictureReachesTheCallerWholeWithoutAConsoleDrawingPerPi
   done = true;
   sysopReader.join();
 
+  ASSERT_FALSE(stopped) << "the door had not ended a minute on";
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   // The door cleared the caller's screen when it opened; the picture follows, whole.
   ASSERT_GE(received.size(), picture.size());

@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/temp_dir.h"
+#include "tests/support/terminal_io.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/open_door.h"
 #include "wirefox/door/serial_line.h"
@@ -27,8 +29,6 @@
 #include "wirefox/output/screen_file.h"
 #include "wirefox/pc/linux_platform.h"
 #include "wirefox/pc/program_exit.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/terminal_io.h"
 
 namespace wirefox {
 namespace {
@@ -93,7 +93,14 @@ StallRun RunStalled(const std::function<void(pid_t, int)>& ask) {
   std::atomic<bool> asked{false}, done{false};
   std::mutex mutex;
   std::string console;
-  std::thread sysopReader([&] {  // the sysop's terminal is read all the time
+  int caller = -1;
+  const std::string path = sysop.Path();
+  const std::string where = dir.Path();
+  const pid_t child =
+      ForkDoorOnSocket(caller, [&] { return ShowPictureToAStalledCaller(where, path); });
+  // The sysop's terminal is read all the time, from after the fork on: a process forked while
+  // another thread runs may inherit a lock that thread held and wait for it for ever.
+  std::thread sysopReader([&] {
     char buffer[65536];
     while (!done) {
       pollfd p{sysop.Master(), POLLIN, 0};
@@ -106,11 +113,6 @@ StallRun RunStalled(const std::function<void(pid_t, int)>& ask) {
       }
     }
   });
-  int caller = -1;
-  const std::string path = sysop.Path();
-  const std::string where = dir.Path();
-  const pid_t child =
-      ForkDoorOnSocket(caller, [&] { return ShowPictureToAStalledCaller(where, path); });
   StallRun run;
   if (child > 0) {
     // The door has opened (the caller never answers its question about the character set) and
