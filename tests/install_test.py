@@ -187,9 +187,23 @@ def main():
                      os.path.join(prefix, "share", "man", "man6", "wirefox.6"),
                      os.path.join(data, "wirefox.cfg"), os.path.join(data, "doorsys.cfg"),
                      os.path.join(data, "node1", "DOOR.SYS"), os.path.join(data, "welcome.ans"),
-                     os.path.join(prefix, "share", "doc", "wirefox", "sysop-guide.md")]:
+                     os.path.join(prefix, "share", "doc", "wirefox", "README.md")]:
             if not os.path.isfile(path):
                 fail(f"not installed: {os.path.relpath(path, prefix)}")
+        # Every relative link of the installed README and guides reaches an installed file.
+        doc = os.path.join(prefix, "share", "doc", "wirefox")
+        for folder, _, names in os.walk(doc):
+            for name in names:
+                if not name.endswith(".md"):
+                    continue
+                with open(os.path.join(folder, name), encoding="utf-8") as page:
+                    text = page.read()
+                for target in re.findall(r"\]\(([^)#\s]+)(?:#[^)]*)?\)", text):
+                    if "://" in target or target.startswith("mailto:"):
+                        continue
+                    if not os.path.exists(os.path.join(folder, target)):
+                        fail(f"{os.path.relpath(os.path.join(folder, name), prefix)} links to "
+                             f"{target}, which is not installed")
         with open(os.path.join(data, "doorsys.cfg"), "rb") as config:
             items = config.read().split(b"\r\n")
         wanted = ('"' + os.path.join(data, "node1", "DOOR.SYS") + '"').encode()
