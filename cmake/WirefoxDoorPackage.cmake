@@ -13,6 +13,9 @@ set_target_properties(wirefox_door PROPERTIES EXPORT_NAME door)
 set_target_properties(wirefox_pc_sim PROPERTIES EXPORT_NAME sim)
 set_target_properties(wirefox_main PROPERTIES EXPORT_NAME startup)
 add_library(WirefoxDoor::platform ALIAS wirefox_pc)
+add_library(WirefoxDoor::door ALIAS wirefox_door)
+add_library(WirefoxDoor::sim ALIAS wirefox_pc_sim)
+add_library(WirefoxDoor::startup ALIAS wirefox_main)
 # The headers are C++20 (defaulted comparison operators): a door that links the kit is compiled as
 # C++20 or later, whatever its own default.
 target_compile_features(wirefox_pc PUBLIC cxx_std_20)
@@ -106,10 +109,7 @@ if(WIREFOX_TESTS)
   # options.
   set(WIREFOX_PACKAGE_TEST_EXAMPLES ${PROJECT_SOURCE_DIR}/examples/doors
       CACHE PATH "The example doors the package test builds against the installed package")
-  set(sanitize_flags "")
-  if(WIREFOX_SANITIZE)
-    set(sanitize_flags "-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all")
-  endif()
+  list(JOIN WIREFOX_SANITIZE_FLAGS " " sanitize_flags)  # empty unless a sanitizer build
   add_test(NAME package.example_doors_from_the_outside
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
             -DEXAMPLES=${WIREFOX_PACKAGE_TEST_EXAMPLES}
