@@ -1,9 +1,10 @@
 // The door's command line: `wirefox [OPTIONS] CONFIG`.
 //
-// Options come before the configuration file's name, GNU style: `--name VALUE` or `--name=VALUE`;
-// `--` ends them. The first argument that is not an option starts the configuration name, and it
-// and every argument after it, joined by single blanks, are the command tail that names the
-// configuration file, exactly as a command line without options always was.
+// Options come before the configuration file's name, GNU style: `--name VALUE` or `--name=VALUE`,
+// or the short form `-x VALUE` or `-xVALUE`; `--` ends them. With `--drop-file` or `--local` the
+// configuration's name may be left out. The first argument that is not an option starts the
+// configuration name, and it and every argument after it, joined by single blanks, are the command
+// tail that names the configuration file, exactly as a command line without options always was.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,7 @@ struct ProgramOptions {
   std::optional<std::string> logFile;   // --log
   std::optional<std::string> node;      // --node: the node number shown in the log
   std::optional<std::string> screenFolder;  // --screens: where the screen files are
+  bool local = false;                       // --local: a local run, whatever the drop file says
   bool help = false;
   bool version = false;
 };

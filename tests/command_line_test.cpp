@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct GoodLine {
   std::optional<std::string> log = std::nullopt;
   std::optional<std::string> node = std::nullopt;
   std::optional<std::string> screens = std::nullopt;
+  bool local = false;
 };
 
 const GoodLine kGoodLines[] = {
@@ -72,7 +74,56 @@ const GoodLine kGoodLines[] = {
      std::nullopt,
      0},
     {"ALoneDashIsAName", {"-"}, "-"},
+    // The short forms, as a BBS whose command line is short would be given them; with the drop
+    // file on the command line no configuration file is needed.
+    {"ShortFormsWithSeparateValues",
+     {"-d", "/bbs/node3/door32.sys", "-e", "ansi", "-c", "utf8", "-t", "off", "-l", "w.log", "-n",
+      "3", "-s", "art"},
+     "",
+     "/bbs/node3/door32.sys",
+     EmulationChoice::kAnsi,
+     1,
+     2,
+     "w.log",
+     "3",
+     "art"},
+    {"ShortFormsWithJoinedValues",
+     {"-d/bbs/node3/DOOR.SYS", "-n3", "-lw.log", "x.cfg"},
+     "x.cfg",
+     "/bbs/node3/DOOR.SYS",
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     "w.log",
+     "3"},
+    {"LocalNeedsNoConfiguration",
+     {"-L"},
+     "",
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     true},
+    {"LocalWithADropFile",
+     {"--local", "--drop-file", "DOOR.SYS", "x.cfg"},
+     "x.cfg",
+     "DOOR.SYS",
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     true},
 };
+
+// Shown by their labels in test lists (their bytes hold pointers, different in every run).
+void PrintTo(const GoodLine& c, std::ostream* out) {
+  *out << c.label;
+}
 
 class CommandLineGood : public ::testing::TestWithParam<GoodLine> {};
 
@@ -89,6 +140,7 @@ TEST_P(CommandLineGood, FillsTheOptionsAndTheTail) {
   EXPECT_EQ(o.logFile, c.log);
   EXPECT_EQ(o.node, c.node);
   EXPECT_EQ(o.screenFolder, c.screens);
+  EXPECT_EQ(o.local, c.local);
   EXPECT_FALSE(o.help);
   EXPECT_FALSE(o.version);
 }
@@ -122,8 +174,16 @@ const BadLine kBadLines[] = {
      {"--telnet", "OFF", "x.cfg"},
      "invalid value 'OFF' for --telnet (auto, on or off)"},
     {"NoConfiguration", {"--telnet", "off"}, "no configuration file named"},
+    {"NoConfigurationNorDropFile", {"-n", "3", "-l", "w.log"}, "no configuration file named"},
+    {"ShortMissingValue", {"-d"}, "option '-d' needs a value"},
+    {"ShortEmptyValue", {"-l", "", "x.cfg"}, "empty value for -l"},
+    {"ShortBadValue", {"-tyes", "x.cfg"}, "invalid value 'yes' for -t (auto, on or off)"},
     {"NothingAtAll", {}, "no configuration file named"},
 };
+
+void PrintTo(const BadLine& c, std::ostream* out) {
+  *out << c.label;
+}
 
 class CommandLineBad : public ::testing::TestWithParam<BadLine> {};
 
@@ -141,9 +201,8 @@ TEST_F(ProgramArguments, ABadCommandLineGivesOneLineTheUsageAndExitCode2) {
   std::string out;
   EXPECT_EQ(RunProgramWithArguments({"--bogus", "wirefox.cfg"}, out), pc::kExitUsage);
   EXPECT_EQ(out, "");
-  EXPECT_EQ(sim.Errors(),
-            "wirefox: unknown option '--bogus'\nusage: wirefox [OPTIONS] CONFIG\n"
-            "Try 'wirefox --help' for the options.\n");
+  EXPECT_EQ(sim.Errors(), "wirefox: unknown option '--bogus'\n" + UsageText() +
+                              "Try 'wirefox --help' for the options.\n");
   EXPECT_EQ(sim.Sent(), "");
   EXPECT_EQ(sim.LineOpenCount(), 0);
 }
@@ -152,8 +211,9 @@ TEST_F(ProgramArguments, HelpAndVersionGoToStandardOutputAndEndAtOnce) {
   std::string out;
   EXPECT_EQ(RunProgramWithArguments({"--help"}, out), 0);
   EXPECT_EQ(out.rfind(UsageText(), 0), 0u);
-  for (const char* option : {"--drop-file", "--emulation", "--charset", "--telnet", "--log",
-                             "--node", "--help", "--version"}) {
+  for (const char* option :
+       {"-d, --drop-file", "-L, --local", "-e, --emulation", "-c, --charset", "-t, --telnet",
+        "-l, --log", "-n, --node", "-s, --screens", "-h, --help", "-V, --version"}) {
     EXPECT_NE(out.find(option), std::string::npos) << option << " is not in the help";
   }
   out.clear();
