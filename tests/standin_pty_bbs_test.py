@@ -74,10 +74,16 @@ def pcboard_sys():
     return bytes(data)
 
 
-# Each drop-file kind as a BBS writes it for a local call: its name and its bytes.
+# Each drop-file kind as a BBS writes it for a door on a pseudo-terminal: what it is, the file's
+# name and its bytes.
 DROP_FILES = [
     ("DOOR32.SYS", "door32.sys",
      lf(["0", "-1", "38400", "Kettlecrest BBS", "7", "Grace Hopper", "amazing", "30", "45", "1",
+         "1"])),
+    # What a BBS writes that names no descriptor although it says telnet: the caller is on the
+    # pseudo-terminal all the same.
+    ("DOOR32.SYS, comm type 2 with handle -1", "door32.sys",
+     lf(["2", "-1", "38400", "Kettlecrest BBS", "7", "Grace Hopper", "amazing", "30", "45", "1",
          "1"])),
     ("DOOR.SYS", "DOOR.SYS",
      crlf(["COM0:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "GRACE HOPPER", "Arlington",
