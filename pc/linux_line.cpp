@@ -81,6 +81,11 @@ LinuxLine::~LinuxLine() {
 
 bool LinuxLine::OpenInherited(int readFd, int writeFd, int handshake, TelnetMode telnet,
                               std::string& error) {
+  return OpenConnection(readFd, writeFd, handshake, telnet, false, error);
+}
+
+bool LinuxLine::OpenConnection(int readFd, int writeFd, int handshake, TelnetMode telnet,
+                               bool handle, std::string& error) {
   Close();
   InstallSignalHandlers();
   struct stat readStat {
@@ -101,6 +106,8 @@ bool LinuxLine::OpenInherited(int readFd, int writeFd, int handshake, TelnetMode
   tcp_ = readSocket_ && writeSocket_ && IsTcp(readFd) && IsTcp(writeFd);
   telnet_ = readSocket_ && writeSocket_ &&
             (telnet == TelnetMode::kOn || (telnet == TelnetMode::kAuto && tcp_));
+  // A socket the BBS left open for the door is a connection the BBS has negotiated already.
+  telnetWaits_ = telnet_ && handle && telnet == TelnetMode::kAuto;
 
   // Put each terminal (one, when both descriptors lead to the same) in raw mode.
   savedTerminals_ = 0;
@@ -139,7 +146,7 @@ bool LinuxLine::OpenSocketHandle(int fd, TelnetMode telnet, std::string& error) 
     error = DescriptorName(fd) + " is not an open socket";
     return false;
   }
-  if (!OpenInherited(fd, fd, 0, telnet, error)) return false;
+  if (!OpenConnection(fd, fd, 0, telnet, true, error)) return false;
   Adopt(fd);
   return true;
 }
@@ -206,7 +213,7 @@ bool LinuxLine::SetUpTerminal(int fd, const std::string& name, int handshake, st
   RememberTerminal(saved.fd, saved.settings);  // given back even if a fault ends the door
   if (::ioctl(fd, TIOCMGET, &savedModemLines_) == 0) modemFd_ = fd;
   readTerminal_ = writeTerminal_ = true;
-  readSocket_ = writeSocket_ = tcp_ = telnet_ = false;
+  readSocket_ = writeSocket_ = tcp_ = telnet_ = telnetWaits_ = false;
   readMode_ = S_IFCHR;
   inherited_ = false;
   return true;
@@ -238,7 +245,9 @@ void LinuxLine::Started(int readFd, int writeFd) {
   ClearHangupSignal();
   platform_.AddInputSource(
       readFd_, [this] { Drain(); }, [this] { return Watching(); });
-  if (telnet_) {
+  if (telnetWaits_) {
+    codec_.WaitForPeer();
+  } else if (telnet_) {
     queued_ = codec_.Offer();
     Flush();
   }
@@ -263,7 +272,7 @@ void LinuxLine::Close() {
   if (adoptedFd_ > STDERR_FILENO && adoptedFdFlags_ != -1) {
     ::fcntl(adoptedFd_, F_SETFD, adoptedFdFlags_);
   }
-  open_ = inherited_ = ownsFd_ = letGo_ = telnet_ = tcp_ = false;
+  open_ = inherited_ = ownsFd_ = letGo_ = telnet_ = telnetWaits_ = tcp_ = false;
   readFd_ = writeFd_ = modemFd_ = adoptedFd_ = adoptedFdFlags_ = -1;
   device_.clear();
   received_.clear();
@@ -377,7 +386,7 @@ bool LinuxLine::Carrier() {
 
 void LinuxLine::Send(std::string_view bytes, bool giveUpWithoutCarrier) {
   if (!open_ || outputBroken_ || hungUp_) return;
-  if (telnet_) {
+  if (Telnet()) {
     TelnetCodec::Escape(bytes, queued_);
   } else {
     queued_.append(bytes);
@@ -467,7 +476,7 @@ std::string LinuxLine::Description() const {
     if (adoptedFd_ < 0) return "serial device " + device_;
     return (modemFd_ >= 0 ? "serial line" : "pseudo-terminal") + on;
   }
-  if (readSocket_) return (tcp_ ? "TCP socket" : "socket") + on + (telnet_ ? ", telnet" : "");
+  if (readSocket_) return (tcp_ ? "TCP socket" : "socket") + on + (Telnet() ? ", telnet" : "");
   if (readTerminal_) return modemFd_ >= 0 ? "serial line" : "pseudo-terminal";
   if (S_ISFIFO(readMode_)) return "pipe";
   return S_ISREG(readMode_) ? "file" : "device";

@@ -44,9 +44,12 @@ enum class LineDriver {
   kSerialDevice,  // a serial device driven through termios
 };
 
-// Whether the line speaks telnet underneath. kAuto: when it is a TCP socket. kOn: on any socket.
-// kOff: never (a BBS in front that strips telnet itself). A pseudo-terminal, a pipe or a serial
-// device never speaks telnet.
+// Whether the line speaks telnet underneath. kAuto: when it is a TCP socket; on standard input
+// and output (a caller's connection straight from the network) from the start, with the door's
+// offer; on a socket the BBS left open (the request's handle, a connection the BBS has
+// negotiated already) only once the peer sends a telnet command, and without an offer. kOn: on
+// any socket, from the start, with the offer. kOff: never (a BBS in front that strips telnet
+// itself). A pseudo-terminal, a pipe or a serial device never speaks telnet.
 enum class TelnetMode { kAuto, kOn, kOff };
 
 // What the line to open is told by.
