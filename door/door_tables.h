@@ -124,6 +124,7 @@ struct DoorSessionRecord {
   std::int32_t LineHandle = -1;     // a descriptor the BBS left open (DOOR32.SYS), -1 none
   std::int16_t LineHandleType = 0;  // what the BBS says it is: 0 none, 1 serial, 2 telnet
   std::int16_t TelnetMode = 0;      // 0 auto (a TCP socket speaks telnet), 1 on, 2 off
+  std::int32_t ConnectPort = 0;     // a loopback TCP port the BBS listens on for the door; 0 none
   std::int16_t CallerCharset = 0;   // the caller's character set: 0 CP437, 1 UTF-8, 2 find out
   // 1 when the sysop asked for a local run (the configuration's LOCAL, or --local): only then does
   // the door run with no line and its console on the terminal it runs in. A port of 0 without it

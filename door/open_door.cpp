@@ -68,12 +68,14 @@ void OpenDoor(const DoorTextTable& texts, const DoorStateTable& states, int port
   // caller is on standard input and output, and the console there would hand the caller the
   // sysop's keys and shell. The door then takes the connection handed over, as for port 1.
   const bool localRun = DoorSession.LocalRequested == 1;
+  // A BBS that listens for its door on a port of its own hands the caller over there.
+  const bool handedOver = port == 0 || DoorSession.ConnectPort > 0;
   int linePort = port;
   int request = portMode;
   if (localRun) {
     request = -1;
-  } else if (port == 0) {
-    linePort = 1;
+  } else if (handedOver) {
+    if (linePort == 0) linePort = 1;
     request = 0;
   } else {
     // A BBS that leaves its connection open for the door says which kind it is: a telnet socket
@@ -83,7 +85,7 @@ void OpenDoor(const DoorTextTable& texts, const DoorStateTable& states, int port
   }
 
   // The sysop's console comes first: it shows everything from here on.
-  OpenSysopConsole(localRun, port == 0 ? 0 : portMode);
+  OpenSysopConsole(localRun, handedOver ? 0 : portMode);
   ClearLocalScreen();
 
   for (int k = 1; k <= kDoorTextEntries; ++k)

@@ -11,7 +11,17 @@ namespace wirefox {
 namespace {
 
 // The options that take a value, and what they fill.
-enum class ValueOption { kNone, kDropFile, kEmulation, kCharset, kTelnet, kLog, kNode, kScreens };
+enum class ValueOption {
+  kNone,
+  kDropFile,
+  kEmulation,
+  kCharset,
+  kTelnet,
+  kLog,
+  kNode,
+  kScreens,
+  kConnect
+};
 
 // Each option that takes a value, by its long name and its short letter. The short forms keep a
 // BBS's command line short (some BBSes keep only the first 100 characters of it).
@@ -29,6 +39,7 @@ constexpr ValueOptionName kValueOptions[] = {
     {ValueOption::kLog, "--log", 'l'},
     {ValueOption::kNode, "--node", 'n'},
     {ValueOption::kScreens, "--screens", 's'},
+    {ValueOption::kConnect, "--connect", 'p'},
 };
 
 ValueOption LongOptionNamed(std::string_view name) {
@@ -44,6 +55,18 @@ std::string_view LongNameOf(char letter) {
     if (known.shortName == letter) return known.longName;
   }
   return {};
+}
+
+// A TCP port number written in decimal digits alone, 1 to 65535.
+std::optional<std::int32_t> PortNumberValue(const std::string& text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  std::int32_t number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  if (number < 1 || number > 65535) return std::nullopt;
+  return number;
 }
 
 std::optional<EmulationChoice> EmulationValue(const std::string& text) {
@@ -89,6 +112,12 @@ std::string Apply(ValueOption option, std::string_view name, const std::string& 
       if (value.empty()) return "empty value for " + std::string(name);
       options.screenFolder = value;
       break;
+    case ValueOption::kConnect: {
+      const std::optional<std::int32_t> number = PortNumberValue(value);
+      if (!number) return bad("a TCP port number, 1 to 65535");
+      options.connectPort = *number;
+      break;
+    }
     case ValueOption::kNone:
       break;
   }
@@ -211,6 +240,8 @@ std::string HelpText() {
          "  -l, --log FILE       append one line per event (start, errors, the way out) to FILE\n"
          "  -n, --node N         the node number written in the log (default: the drop file's)\n"
          "  -s, --screens DIR    the folder of the screen files (default: the working directory)\n"
+         "  -p, --connect PORT   the caller's line is a connection to PORT on 127.0.0.1, where\n"
+         "                       the BBS listens for its door (the BBS's \"socket\" door mode)\n"
          "  -h, --help           show this text and end\n"
          "  -V, --version        show the version and end\n"
          "\n"

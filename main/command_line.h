@@ -28,6 +28,7 @@ struct ProgramOptions {
   std::optional<std::string> node;      // --node: the node number shown in the log
   std::optional<std::string> screenFolder;  // --screens: where the screen files are
   bool local = false;                       // --local: a local run, whatever the drop file says
+  std::optional<std::int32_t> connectPort;  // --connect: the BBS's port on 127.0.0.1
   bool help = false;
   bool version = false;
 };

@@ -48,6 +48,7 @@ void ApplyOptions(const ProgramOptions& options) {
     }
   }
   DoorSession.TelnetMode = telnet.value_or(0);
+  DoorSession.ConnectPort = options.connectPort.value_or(0);
   if (options.screenFolder) {
     // A folder that is not there would only show up as "Data file not found." deep in the game:
     // the sysop hears of it now. A relative name starts at the door's working directory.

@@ -1,6 +1,8 @@
 #include "wirefox/pc/linux_line.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -151,6 +153,55 @@ bool LinuxLine::OpenSocketHandle(int fd, TelnetMode telnet, std::string& error) 
   return true;
 }
 
+bool LinuxLine::OpenConnectedPort(int port, TelnetMode telnet, std::string& error) {
+  Close();
+  const std::string where = "127.0.0.1:" + std::to_string(port);
+  if (port < 1 || port > 65535) {
+    error = "cannot connect to " + where + ": no such port";
+    return false;
+  }
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    error = "cannot connect to " + where + ": " + Reason(errno);
+    return false;
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int failure = 0;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    failure = errno;
+    if (failure == EINPROGRESS) {
+      // On the loopback address a listener answers at once; a few seconds is patience enough,
+      // and the door has nothing else to serve before its line is open.
+      pollfd writable{fd, POLLOUT, 0};
+      int ready = 0;
+      do {
+        ready = ::poll(&writable, 1, 5000);
+      } while (ready < 0 && errno == EINTR);
+      socklen_t size = sizeof failure;
+      if (ready == 0) {
+        failure = ETIMEDOUT;
+      } else if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &size) != 0) {
+        failure = errno;
+      }
+    }
+  }
+  if (failure != 0) {
+    ::close(fd);
+    error = "cannot connect to " + where + ": " + Reason(failure);
+    return false;
+  }
+  if (!OpenConnection(fd, fd, 0, telnet, true, error)) {
+    ::close(fd);
+    return false;
+  }
+  ownsFd_ = true;
+  connectedPort_ = port;
+  return true;
+}
+
 bool LinuxLine::OpenDevice(const std::string& device, int handshake, std::string& error) {
   Close();
   InstallSignalHandlers();
@@ -273,6 +324,7 @@ void LinuxLine::Close() {
     ::fcntl(adoptedFd_, F_SETFD, adoptedFdFlags_);
   }
   open_ = inherited_ = ownsFd_ = letGo_ = telnet_ = telnetWaits_ = tcp_ = false;
+  connectedPort_ = 0;
   readFd_ = writeFd_ = modemFd_ = adoptedFd_ = adoptedFdFlags_ = -1;
   device_.clear();
   received_.clear();
@@ -476,7 +528,10 @@ std::string LinuxLine::Description() const {
     if (adoptedFd_ < 0) return "serial device " + device_;
     return (modemFd_ >= 0 ? "serial line" : "pseudo-terminal") + on;
   }
-  if (readSocket_) return (tcp_ ? "TCP socket" : "socket") + on + (Telnet() ? ", telnet" : "");
+  const std::string telnet = Telnet() ? ", telnet" : "";
+  if (connectedPort_ > 0)
+    return "TCP connection to port " + std::to_string(connectedPort_) + telnet;
+  if (readSocket_) return (tcp_ ? "TCP socket" : "socket") + on + telnet;
   if (readTerminal_) return modemFd_ >= 0 ? "serial line" : "pseudo-terminal";
   if (S_ISFIFO(readMode_)) return "pipe";
   return S_ISREG(readMode_) ? "file" : "device";

@@ -98,6 +98,10 @@ class LinuxLine {
   }
   // A socket the BBS left open on `fd`: the connection both ways, as an inherited one.
   bool OpenSocketHandle(int fd, TelnetMode telnet, std::string& error);
+  // A TCP connection the door makes to `port` on 127.0.0.1, where the BBS listens for it: the
+  // connection both ways, as a socket the BBS left open (the BBS has negotiated with the
+  // caller). The line owns it and closes it at Close.
+  bool OpenConnectedPort(int port, TelnetMode telnet, std::string& error);
   // A serial device, by its path.
   bool OpenDevice(const std::string& device, int handshake, std::string& error);
   // A terminal the BBS left open on `fd`, set up and given back as a device is but not closed.
@@ -131,10 +135,10 @@ class LinuxLine {
   void PurgeOutput();
 
   // What the line is, for the sysop's log: "pseudo-terminal", "pipe", "socket", "TCP socket,
-  // telnet", "TCP socket on descriptor 5, telnet", "serial device /dev/ttyS0", "serial line on
-  // descriptor 5"; empty when it is not open. ", telnet" follows while the line speaks telnet
-  // (Telnet()): a socket the BBS left open says "TCP socket on descriptor 5" until its peer
-  // sends a telnet command.
+  // telnet", "TCP socket on descriptor 5, telnet", "TCP connection to port 4321", "serial device
+  // /dev/ttyS0", "serial line on descriptor 5"; empty when it is not open. ", telnet" follows while
+  // the line speaks telnet (Telnet()): a socket the BBS left open says "TCP socket on descriptor 5"
+  // until its peer sends a telnet command.
   std::string Description() const;
 
   // Bytes received (decoded, on a telnet line) and not yet read.
@@ -179,6 +183,7 @@ class LinuxLine {
   mode_t readMode_ = 0;      // the kind of file on the read descriptor
   bool tcp_ = false;         // the sockets are TCP sockets
   std::string device_;       // the device's path, for a device the line opened
+  int connectedPort_ = 0;    // the loopback port the line connected to (OpenConnectedPort); 0 none
   int adoptedFd_ = -1;       // a descriptor the BBS left open, used as the line
   int adoptedFdFlags_ = -1;  // its descriptor flags before Open
   int readFlags_ = -1;       // the descriptors' file status flags before Open

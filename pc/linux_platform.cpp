@@ -267,6 +267,8 @@ bool LinuxPlatform::OpenLine(const LineRequest& request, std::string& error) {
     opened = IsOpenTerminal(request.handle)
                  ? line_.OpenTerminalHandle(request.handle, request.handshake, reason)
                  : line_.OpenDevice(request.device, request.handshake, reason);
+  } else if (request.connectPort > 0) {
+    opened = line_.OpenConnectedPort(request.connectPort, request.telnet, reason);
   } else {
     opened = IsOpenSocket(request.handle)
                  ? line_.OpenSocketHandle(request.handle, request.telnet, reason)

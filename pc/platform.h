@@ -63,6 +63,10 @@ struct LineRequest {
   // is standard input and output. kSerialDevice: when it is an open terminal it is the serial
   // line, used in place of opening `device`.
   int handle = -1;
+  // kInherited: a TCP port on this machine's loopback address (127.0.0.1) on which the BBS
+  // listens for its door; the door connects to it and that connection is the caller's line, as
+  // a socket left open would be. 0 for none. Only the loopback address is ever connected to.
+  int connectPort = 0;
   TelnetMode telnet = TelnetMode::kAuto;
 };
 

@@ -195,6 +195,31 @@ TEST_P(CommandLineBad, NamesWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(Lines, CommandLineBad, ::testing::ValuesIn(kBadLines),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// --connect takes a TCP port number and nothing else: the door only ever connects to 127.0.0.1.
+TEST(CommandLineConnect, TakesAPortNumber) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<std::int32_t> port;
+    std::string error;
+  };
+  const std::string bad = " for --connect (a TCP port number, 1 to 65535)";
+  const Case cases[] = {
+      {{"-p", "4321", "-d", "door32.sys"}, 4321, ""},
+      {{"--connect=65535", "x.cfg"}, 65535, ""},
+      {{"--connect", "0", "x.cfg"}, std::nullopt, "invalid value '0'" + bad},
+      {{"--connect", "65536", "x.cfg"}, std::nullopt, "invalid value '65536'" + bad},
+      {{"--connect", "host:23", "x.cfg"}, std::nullopt, "invalid value 'host:23'" + bad},
+      {{"--connect", "-1", "x.cfg"}, std::nullopt, "invalid value '-1'" + bad},
+  };
+  for (const Case& c : cases) {
+    const ParsedCommandLine parsed = ParseCommandLine(c.arguments);
+    EXPECT_EQ(parsed.error, c.error) << c.arguments[1];
+    if (c.error.empty()) {
+      EXPECT_EQ(parsed.options.connectPort, c.port);
+    }
+  }
+}
+
 using ProgramArguments = test::SimTest;
 
 TEST_F(ProgramArguments, ABadCommandLineGivesOneLineTheUsageAndExitCode2) {
@@ -211,9 +236,9 @@ TEST_F(ProgramArguments, HelpAndVersionGoToStandardOutputAndEndAtOnce) {
   std::string out;
   EXPECT_EQ(RunProgramWithArguments({"--help"}, out), 0);
   EXPECT_EQ(out.rfind(UsageText(), 0), 0u);
-  for (const char* option :
-       {"-d, --drop-file", "-L, --local", "-e, --emulation", "-c, --charset", "-t, --telnet",
-        "-l, --log", "-n, --node", "-s, --screens", "-h, --help", "-V, --version"}) {
+  for (const char* option : {"-d, --drop-file", "-L, --local", "-e, --emulation", "-c, --charset",
+                             "-t, --telnet", "-l, --log", "-n, --node", "-s, --screens",
+                             "-p, --connect", "-h, --help", "-V, --version"}) {
     EXPECT_NE(out.find(option), std::string::npos) << option << " is not in the help";
   }
   out.clear();

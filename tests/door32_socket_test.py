@@ -8,6 +8,11 @@ who plays a short game to its end through it.
   what the caller sends before passing the keys on, and doubles every 255 the door sends on its
   way to the caller. The caller here plays on the BBS's end. Whatever the door sends must
   therefore hold no telnet: no offer, no command, no byte 255 (the example screens have none).
+- listening BBS: as ENiGMA½ runs a door with `io: socket`. The BBS listens on a TCP port of its
+  own, starts the door on a pseudo-terminal with the port on its command line (`--connect`) and
+  a DOOR32.SYS of comm type 2 that names no descriptor (handle -1), and takes the door's
+  connection as the door's line; the caller's bytes go through it as they come. The door makes
+  no telnet offer there either.
 - own socket: as a BBS that hands the door the caller's own telnet connection. The BBS accepts
   the caller, negotiates (it will echo and suppress go-ahead, and asks for the window size),
   the caller's telnet client agrees and reports its window size, and then the BBS starts the
@@ -159,7 +164,7 @@ class Door:
     """The built door started as a BBS starts a socket door: the handle inherited, standard input
     and output on /dev/null, its own process group (so that it can be killed whole)."""
 
-    def __init__(self, wirefox, examples, work, handle, bbs_name):
+    def __init__(self, wirefox, examples, work, handle, bbs_name, connect=None):
         self.work = work
         drop = os.path.join(work, "door32.sys")
         lines = ["2", str(handle), "115200", bbs_name, "7", "Grace Hopper", "amazing", "50",
@@ -171,6 +176,20 @@ class Door:
                if k not in ("DOOR_TELNET", "DOOR_CONSOLE", "DOOR_CONSOLE_TERM")}
         self.log = os.path.join(work, "wirefox.log")
         self.stderr_path = os.path.join(work, "stderr.txt")
+        if connect is not None:
+            # Started as that BBS starts it: on a pseudo-terminal of its own, the port and the
+            # drop file on the command line, no configuration file.
+            master, slave = os.openpty()
+            self.terminal = master
+            with open(self.stderr_path, "wb") as stderr:
+                self.process = subprocess.Popen(
+                    [wirefox, "-d", drop, "-n", "1", "-p", str(connect), "-s", examples, "-l",
+                     self.log],
+                    cwd=work, env=env, stdin=slave, stdout=slave, stderr=stderr,
+                    start_new_session=True)
+            os.close(slave)
+            return
+        self.terminal = None
         with open(self.stderr_path, "wb") as stderr:
             self.process = subprocess.Popen(
                 [wirefox, "--drop-file", drop, "--screens", examples, "--log", self.log,
@@ -208,6 +227,9 @@ class Door:
             except ProcessLookupError:
                 pass
             self.process.wait()
+        if self.terminal is not None:
+            os.close(self.terminal)
+            self.terminal = None
 
 
 def play(caller, door, enter):
@@ -251,6 +273,48 @@ def passthru(wirefox, examples, work):
     door_end.close()
     print("passthru: whole game played, no byte 255 and no telnet from the door; log: "
           + described)
+
+
+def listening_bbs(wirefox, examples, work):
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    port = listener.getsockname()[1]
+    door = Door(wirefox, examples, work, -1, "ENiGMA stand-in", connect=port)
+    try:
+        ready, _, _ = select.select([listener], [], [], PATIENCE)
+        if not ready:
+            fail("listening BBS: the door did not connect within %g s; %s"
+                 % (PATIENCE, door.errors()))
+        line, _ = listener.accept()
+        listener.close()
+        caller = Caller(line, telnet=False)
+        play(caller, door, b"\r")
+        code = door.finish()
+        # What the door wrote on its pseudo-terminal, which is not the caller's line.
+        on_terminal = b""
+        while door.terminal is not None and select.select([door.terminal], [], [], 0)[0]:
+            try:
+                chunk = os.read(door.terminal, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            on_terminal += chunk
+    finally:
+        door.kill()
+    if code != 0:
+        fail("listening BBS: exit code %d; %s" % (code, door.errors()))
+    if b"\xff" in caller.raw:
+        fail("listening BBS: the door sent byte 255 (a telnet offer or command)")
+    if on_terminal:
+        fail("listening BBS: the door wrote on its pseudo-terminal: %r" % on_terminal[:200])
+    log = door.log_text()
+    described = "TCP connection to port %d" % port
+    if described not in log:
+        fail("listening BBS: the log does not name %r:\n%s" % (described, log))
+    line.close()
+    print("listening BBS: the door connected to port %d and the whole game played there" % port)
 
 
 def own_socket(wirefox, examples, work):
@@ -324,7 +388,8 @@ def main():
     if len(sys.argv) != 3:
         fail("usage: door32_socket_test.py WIREFOX EXAMPLES_DIR")
     wirefox, examples = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    for name, case in (("passthru", passthru), ("own-socket", own_socket)):
+    for name, case in (("passthru", passthru), ("listening-bbs", listening_bbs),
+                       ("own-socket", own_socket)):
         work = tempfile.mkdtemp(prefix="wirefox-door32-" + name + "-")
         try:
             case(wirefox, examples, work)

@@ -222,18 +222,16 @@ TEST_F(GameScript, InALocalRunAConsoleKeyDuringAPauseIsTheCallersKey) {
     ArmEventTimer(6);
     const std::uint64_t start = sim.Elapsed();
     sim.At(start + 40, [&c](pc::SimPlatform& s) { s.PressKeys(c.key); });
-    std::uint64_t dropShown = 0;
-    sim.WhenSent("Press any key to continue.....\r\n", [&dropShown](pc::SimPlatform& s) {
-      dropShown = s.Elapsed();
-      s.After(5, [](pc::SimPlatform& t) { t.PressKeys(" "); });
-    });
+    // The key that the drop message waits for (on the console: nothing goes to a line).
+    if (c.dropped) sim.At(start + 45, [](pc::SimPlatform& s) { s.PressKeys(" "); });
     const bool dropped = Dropped([] {
       GamePause(5);
       GamePause(2);
     });
     EXPECT_EQ(dropped, c.dropped);
     if (c.dropped) {
-      EXPECT_EQ(dropShown, start + 40) << "the drop message comes with the key";
+      EXPECT_NE(sim.ScreenText().find(kDropMessage), std::string::npos);
+      EXPECT_EQ(TicksSince(start), 45u) << "the drop message came with the key, not 6 s later";
     } else {
       EXPECT_EQ(TicksSince(start), 40u + 36u) << "the next pause lasts its 2 seconds";
       EXPECT_EQ(sim.PendingKeys(), 0u) << "the key is gone";

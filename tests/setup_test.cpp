@@ -178,6 +178,24 @@ TEST_F(DoorOpening, ALocalRunWithADropFileOpensNoLine) {
   EXPECT_EQ(DoorText[CallerName], "John O'Neil-Smith");
 }
 
+// A BBS that listens for its door on a port of its own (--connect): the caller's line is the
+// connection to it, whatever item 9 asks, and no console is shown on the door's terminal.
+TEST_F(DoorOpening, AListeningBbsHandsTheCallerOverOnItsPort) {
+  Configure("DOOR.SYS", "NO", "1");
+  WriteDoorSys("COM0:");
+  std::optional<std::string> console = "not looked at";
+  sim.After(10 + kCharsetProbeTicks, [&](pc::SimPlatform&) { console = sim.ConsoleDevice(); });
+  sim.After(20 + kCharsetProbeTicks,
+            [](pc::SimPlatform& s) { s.PressKey(test::AltKey(test::kScanX)); });
+  std::string out;
+  EXPECT_EQ(RunProgramWithArguments({"-p", "4321", "wirefox.cfg"}, out), 0);
+  ASSERT_EQ(sim.LineOpenCount(), 1);
+  EXPECT_EQ(sim.LastLineRequest().driver, pc::LineDriver::kInherited);
+  EXPECT_EQ(sim.LastLineRequest().connectPort, 4321);
+  EXPECT_EQ(console, std::nullopt);
+  EXPECT_EQ(DoorSession.LocalMode, 0);
+}
+
 TEST_F(DoorOpening, LocalModeIsAvatarWithTheAnsiTextsAndTheProperName) {
   Configure("LOCAL", "NO", "0");
   EXPECT_EQ(Run(), 0);
