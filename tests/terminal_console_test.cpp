@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "wirefox/pc/linux_platform.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_io.h"
-#include "wirefox/pc/linux_platform.h"
 
 namespace wirefox::pc {
 namespace {
