@@ -12,8 +12,9 @@ the caller is on standard input and output. Each case starts the door afresh:
 - dash (/bin/sh, SHELL and COMSPEC unset), bash (SHELL=/bin/bash) and bash (COMSPEC=/bin/bash):
   the sysop types ESC j on the console, gets a prompt there, runs `echo ok-$((6*7))` and sees
   ok-42, lists the shell's descriptors (a pseudo-terminal master of "another node" that the BBS
-  left open in the door must not be among them), leaves with `exit`; the caller is welcomed back
-  and the call goes on; ESC x ends it with exit code 0;
+  left open in the door must not be among them), leaves `sleep 1234 &` running and the shell
+  with `exit`; the caller is welcomed back, the job is ended with the shell and the call goes on;
+  ESC x ends it with exit code 0;
 - the caller hangs up while the sysop is in the shell: the sysop reads so in the shell at once,
   and the door ends (exit code 0) once the shell is left;
 - keys typed on the console's terminal before the door started (a stray ESC h, Alt-H) are thrown
@@ -177,6 +178,15 @@ class Call:
             terminal.close()
 
 
+def running(pid):
+    """Whether process `pid` is still there (a zombie runs no more)."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (FileNotFoundError, IndexError):
+        return False
+
+
 def open_shell(call):
     call.await_on(call.caller, DISCLAIMER)
     before = call.console.mark()
@@ -207,9 +217,19 @@ def case_shell(folder, door, env):
                 raise Failure(f"the shell has descriptor {number} open on {target}:\n{listing}")
         if ("0", call.console.path) not in descriptors:
             raise Failure(f"the shell's standard input is not {call.console.path}:\n{listing}")
+        # A job left in the background: with job control a group of its own in the shell's
+        # session, which the door ends with the shell.
+        started = run_in_shell(call, b"sleep 1234 & echo job-$!-x$((2+3))", "-x5")
+        job = int(re.findall(r"job-(\d+)-x5", started)[-1])
         before = call.caller.mark()
         call.console.send(b"exit\r")
         call.await_on(call.caller, BACK, since=before)
+        deadline = time.monotonic() + PATIENCE
+        while running(job):
+            if time.monotonic() > deadline:
+                os.kill(job, signal.SIGKILL)
+                raise Failure("the job left in the background outlived the shell")
+            call.pump(0.1)
         call.console.send(b"\x1bx")
         code = call.finish()
         if code != 0:
