@@ -109,6 +109,10 @@ class Call:
             time.sleep(0.3)
         env = {"DOOR_CONSOLE": self.console.path, "DOOR_CONSOLE_TERM": "xterm"}
         env.update(extra_env)
+        # The sanitizers' settings of the test run (the leak checker's suppressions) are the
+        # test's, not the BBS's: they pass through.
+        env.update({k: v for k, v in os.environ.items()
+                    if k in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")})
         caller_side = self.caller.slave
 
         def become_the_callers_session():
