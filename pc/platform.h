@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -154,8 +155,16 @@ class Platform {
   virtual std::string WorkingDirectory() = 0;
   virtual std::optional<std::string> Environment(std::string_view name) = 0;
   // Runs `program` interactively on the sysop's terminal and waits for it. Returns its exit
-  // status, or -1 with the reason in `error` when it could not be started.
-  virtual int RunInteractive(const std::string& program, std::string& error) = 0;
+  // status, or -1 with the reason in `error` when it could not be started. A program that stops
+  // (SIGSTOP, say) is ended rather than waited for, and `error` then says so. While it runs,
+  // `watch` (when given) is called every few tens of milliseconds; what it returns, when not
+  // empty, is written at once as a line of its own on the program's terminal, for the sysop.
+  using ProgramWatch = std::function<std::string()>;
+  virtual int RunInteractive(const std::string& program, std::string& error,
+                             const ProgramWatch& watch) = 0;
+  int RunInteractive(const std::string& program, std::string& error) {
+    return RunInteractive(program, error, nullptr);
+  }
   // A message for the sysop before the console is set up (start-up errors): standard error on
   // Linux, never standard output, which may be the caller's line.
   virtual void WriteError(std::string_view text) = 0;

@@ -467,7 +467,8 @@ TEST(SocketHandle, LoweringDtrShutsItDown) {
   EXPECT_FALSE(platform.LineCarrier());
 }
 
-// A program the sysop runs from the door does not get the caller's connection.
+// A program the sysop runs from the door does not get the caller's connection, whether the door
+// has opened it as its line or it is only a descriptor the BBS left open.
 TEST(SocketHandle, IsNotInheritedByTheSysopsProgram) {
   TcpConnection tcp;
   test::TempDir dir;
@@ -477,7 +478,7 @@ TEST(SocketHandle, IsNotInheritedByTheSysopsProgram) {
   ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
   pc::LinuxPlatform platform;
   std::string error;
-  ASSERT_EQ(platform.RunInteractive(script, error), 1) << "without the line it is inherited";
+  EXPECT_EQ(platform.RunInteractive(script, error), 0) << "left open by the BBS: still not given";
   ASSERT_TRUE(platform.OpenLine(InheritedRequest(tcp.Door()), error)) << error;
   EXPECT_EQ(platform.RunInteractive(script, error), 0) << error;
 }
