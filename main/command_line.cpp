@@ -11,7 +11,17 @@ namespace wirefox {
 namespace {
 
 // The options that take a value, and what they fill.
-enum class ValueOption { kNone, kDropFile, kEmulation, kCharset, kTelnet, kLog, kNode, kScreens };
+enum class ValueOption {
+  kNone,
+  kDropFile,
+  kEmulation,
+  kCharset,
+  kTelnet,
+  kLog,
+  kNode,
+  kScreens,
+  kConsoleDir
+};
 
 ValueOption OptionNamed(std::string_view name) {
   if (name == "--drop-file") return ValueOption::kDropFile;
@@ -21,6 +31,7 @@ ValueOption OptionNamed(std::string_view name) {
   if (name == "--log") return ValueOption::kLog;
   if (name == "--node") return ValueOption::kNode;
   if (name == "--screens") return ValueOption::kScreens;
+  if (name == "--console-dir" || name == "-C") return ValueOption::kConsoleDir;
   return ValueOption::kNone;
 }
 
@@ -66,6 +77,10 @@ std::string Apply(ValueOption option, std::string_view name, const std::string& 
     case ValueOption::kScreens:
       if (value.empty()) return "empty value for " + std::string(name);
       options.screenFolder = value;
+      break;
+    case ValueOption::kConsoleDir:
+      if (value.empty()) return "empty value for " + std::string(name);
+      options.consoleFolder = value;
       break;
     case ValueOption::kNone:
       break;
@@ -162,6 +177,9 @@ std::string HelpText() {
          "  --log FILE           append one line per event (start, errors, the way out) to FILE\n"
          "  --node N             the node number written in the log (default: the drop file's)\n"
          "  --screens DIR        the folder of the screen files (default: the working directory)\n"
+         "  -C, --console-dir DIR\n"
+         "                       the folder of the socket wirefox-console attaches to (default\n"
+         "                       /run/user/UID/wirefox, else /tmp/wirefox-UID)\n"
          "  --help               show this text and end\n"
          "  --version            show the version and end\n"
          "\n"

@@ -25,7 +25,8 @@ struct ProgramOptions {
   std::optional<std::int16_t> telnet;   // --telnet: 0 auto, 1 on, 2 off (DoorSession values)
   std::optional<std::string> logFile;   // --log
   std::optional<std::string> node;      // --node: the node number shown in the log
-  std::optional<std::string> screenFolder;  // --screens: where the screen files are
+  std::optional<std::string> screenFolder;   // --screens: where the screen files are
+  std::optional<std::string> consoleFolder;  // --console-dir: where the console's socket goes
   bool help = false;
   bool version = false;
 };

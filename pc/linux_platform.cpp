@@ -64,7 +64,6 @@ std::uint64_t LinuxPlatform::SteadyTicks() {
 
 namespace {
 
-constexpr std::size_t kKeyBufferCapacity = 16;
 constexpr std::chrono::milliseconds kDrawInterval{50};
 constexpr std::chrono::milliseconds kKeyReadInterval{50};
 
@@ -72,9 +71,11 @@ constexpr std::chrono::milliseconds kKeyReadInterval{50};
 
 LinuxPlatform::~LinuxPlatform() {
   CloseConsole();
+  WithdrawConsoleOffer();
 }
 
 void LinuxPlatform::Wait() {
+  ServeConsoleOffer();
   // A wait for the line to take queued output is part of output that runs on (a slow caller, a
   // modem): the console is drawn at most every 50 ms then, not once a piece.
   if (line_.WantsToWrite()) {

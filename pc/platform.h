@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,6 +116,15 @@ class Platform {
   // with no line open, on the terminal of standard input or output, where a BBS may have handed
   // the caller over all the same. False while no console is shown.
   virtual bool ConsoleOnLine() = 0;
+  // Offers the console to the sysop's console program (wirefox-console) on a socket of the door's
+  // own, until the door ends: a terminal attached through it shows the console while no other
+  // terminal does, and gives it up again when it goes. `folder` is where the socket goes, "" for
+  // the default; `node` names it (the node number, else the door's process). `report` hears, one
+  // line each, of attaching, detaching and refusals, from within Wait(). The socket's path in
+  // `path`; on failure false with the reason in `error`, and nothing offered.
+  virtual bool OfferConsole(const std::string& folder, const std::string& node,
+                            std::function<void(std::string_view)> report, std::string& path,
+                            std::string& error) = 0;
 
   // --- Line to the caller --------------------------------------------------------------------
   // Opens the line. On failure returns false and says why in `error` (naming the device).

@@ -195,6 +195,19 @@ void SimPlatform::CloseConsole() {
   consoleDevice_.reset();
 }
 
+bool SimPlatform::OfferConsole(const std::string& folder, const std::string& node,
+                               std::function<void(std::string_view)>, std::string& path,
+                               std::string& error) {
+  consoleOffer_ = ConsoleOfferRequest{folder, node};
+  if (!consoleOfferFailure_.empty()) {
+    error = consoleOfferFailure_;
+    return false;
+  }
+  path =
+      (folder.empty() ? std::string("/run/user/1000/wirefox") : folder) + "/node" + node + ".sock";
+  return true;
+}
+
 bool SimPlatform::OpenLine(const LineRequest& request, std::string& error) {
   lineRequest_ = request;
   if (!lineOpenFailure_.empty()) {

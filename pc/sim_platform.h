@@ -64,6 +64,10 @@ class SimPlatform : public Platform {
   void CloseConsole() override;
   // What SetConsoleOnLine said, while a console is shown.
   bool ConsoleOnLine() override { return consoleOnLine_ && consoleDevice_; }
+  // Records what was asked (ConsoleOffer) and offers nothing: no console program ever attaches.
+  bool OfferConsole(const std::string& folder, const std::string& node,
+                    std::function<void(std::string_view)> report, std::string& path,
+                    std::string& error) override;
   bool OpenLine(const LineRequest& request, std::string& error) override;
   void CloseLine() override;
   bool LineCharWaiting() override;
@@ -140,6 +144,15 @@ class SimPlatform : public Platform {
   void SetConsoleOnLine(bool same) { consoleOnLine_ = same; }
   // How many times a console was shown.
   int ConsoleOpenCount() const { return consoleOpens_; }
+  // What OfferConsole was last asked: the folder ("" the default) and the node; nothing when it
+  // was not called.
+  struct ConsoleOfferRequest {
+    std::string folder;
+    std::string node;
+  };
+  const std::optional<ConsoleOfferRequest>& ConsoleOffer() const { return consoleOffer_; }
+  // Makes OfferConsole fail with this reason.
+  void FailConsoleOffer(std::string reason) { consoleOfferFailure_ = std::move(reason); }
   // Makes OpenLine fail with this reason.
   void FailLineOpen(std::string reason) { lineOpenFailure_ = std::move(reason); }
 
@@ -235,6 +248,8 @@ class SimPlatform : public Platform {
   bool terminationRequested_ = false;
   long timeSlicesReleased_ = 0;
   std::string consoleOpenFailure_;
+  std::optional<ConsoleOfferRequest> consoleOffer_;
+  std::string consoleOfferFailure_;
   LineRequest lineRequest_;
   int lineOpens_ = 0;
   int lineCloses_ = 0;
