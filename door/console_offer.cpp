@@ -10,13 +10,12 @@ void OfferSysopConsole(const std::string& folder) {
   pc::Platform& platform = pc::Current();
   std::string path;
   std::string error;
-  if (platform.OfferConsole(
-          folder, DoorLog.node, [](std::string_view event) { LogEvent(event); }, path, error)) {
-    LogEvent("console offered on " + path);
-    return;
-  }
+  const pc::ConsoleOfferResult result = platform.OfferConsole(
+      folder, DoorLog.node, [](std::string_view event) { LogEvent(event); }, path, error);
+  if (result == pc::ConsoleOfferResult::kOffered) return;
   const std::string text = "wirefox: no console offered: " + pc::PrintableAscii(error);
-  platform.WriteError(text + "\n");
+  // Two doors that claim one node: a setting of the BBS for the log, not a fault of this call.
+  if (result == pc::ConsoleOfferResult::kNotOffered) platform.WriteError(text + "\n");
   LogEvent(text);
 }
 

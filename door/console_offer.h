@@ -9,9 +9,10 @@
 namespace wirefox {
 
 // Offers the console for the rest of the door's run, named after the node written in the log
-// (DoorLog.node), in `folder` ("" for the default). The socket's place is logged; when no
-// console can be offered the sysop hears why on standard error and in the log, once, and the
-// door goes on without. Attaching, detaching and refusals are logged as they come.
+// (DoorLog.node), in `folder` ("" for the default). When no console can be offered the sysop
+// hears why on standard error and in the log, once (only in the log when another door of the
+// same node offers its console already), and the door goes on without. Attaching, detaching and
+// refusals are logged as they come.
 void OfferSysopConsole(const std::string& folder);
 
 }  // namespace wirefox

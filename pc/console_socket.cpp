@@ -110,7 +110,8 @@ bool CheckConsoleFolder(const std::string& folder, uid_t uid, std::string& error
   return true;
 }
 
-int ListenOnConsoleSocket(const std::string& path, std::string& error) {
+int ListenOnConsoleSocket(const std::string& path, bool& taken, std::string& error) {
+  taken = false;
   sockaddr_un address{};
   if (!FillAddress(path, address)) {
     error = path + ": too long for a socket's name";
@@ -146,6 +147,7 @@ int ListenOnConsoleSocket(const std::string& path, std::string& error) {
     }
     if (Answers(address)) {
       error = path + ": another door offers its console there already";
+      taken = true;
       break;
     }
     ::unlink(path.c_str());  // left by a door that did not end (killed): replaced

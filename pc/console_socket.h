@@ -50,9 +50,9 @@ bool CheckConsoleFolder(const std::string& folder, uid_t uid, std::string& error
 
 // Listens on a Unix stream socket at `path` (non-blocking, closed on exec, mode 0600). A socket
 // file there that nobody answers on (a door that was killed) is replaced; one a live door
-// answers on is left alone, and so is anything that is not a socket. The descriptor, or -1 with
-// the reason in `error`.
-int ListenOnConsoleSocket(const std::string& path, std::string& error);
+// answers on is left alone (`taken` is then set), and so is anything that is not a socket. The
+// descriptor, or -1 with the reason in `error`.
+int ListenOnConsoleSocket(const std::string& path, bool& taken, std::string& error);
 
 // Connects to the console socket at `path` (blocking, closed on exec); -1 with errno set.
 int ConnectToConsoleSocket(const std::string& path);

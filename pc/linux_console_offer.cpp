@@ -20,23 +20,24 @@ constexpr std::size_t kMostAwaited = 4;
 
 }  // namespace
 
-bool LinuxPlatform::OfferConsole(const std::string& folder, const std::string& node,
-                                 std::function<void(std::string_view)> report, std::string& path,
-                                 std::string& error) {
+ConsoleOfferResult LinuxPlatform::OfferConsole(const std::string& folder, const std::string& node,
+                                               std::function<void(std::string_view)> report,
+                                               std::string& path, std::string& error) {
   WithdrawConsoleOffer();
   const uid_t user = ::geteuid();
   const std::string where = ConsoleFolder(folder, user);
-  if (!PrepareConsoleFolder(where, user, error)) return false;
+  if (!PrepareConsoleFolder(where, user, error)) return ConsoleOfferResult::kNotOffered;
   const std::string socketPath = where + "/" + ConsoleSocketName(node, ::getpid());
-  const int fd = ListenOnConsoleSocket(socketPath, error);
-  if (fd < 0) return false;
+  bool taken = false;
+  const int fd = ListenOnConsoleSocket(socketPath, taken, error);
+  if (fd < 0) return taken ? ConsoleOfferResult::kTaken : ConsoleOfferResult::kNotOffered;
   offerFd_ = fd;
   offerPath_ = socketPath;
   offerOwner_ = ::getpid();
   offerReport_ = std::move(report);
   AddInputSource(fd, [this] { AcceptConsoleClients(); });
   path = socketPath;
-  return true;
+  return ConsoleOfferResult::kOffered;
 }
 
 void LinuxPlatform::ServeConsoleOffer() {

@@ -64,9 +64,9 @@ class LinuxPlatform : public Platform {
   // are taken and served from Wait(), without waiting on any of them: a console program's
   // message is awaited at most two seconds. Only the door's own user may attach (SO_PEERCRED);
   // while a console is shown the answer is "busy". The socket file goes when the door ends.
-  bool OfferConsole(const std::string& folder, const std::string& node,
-                    std::function<void(std::string_view)> report, std::string& path,
-                    std::string& error) override;
+  ConsoleOfferResult OfferConsole(const std::string& folder, const std::string& node,
+                                  std::function<void(std::string_view)> report, std::string& path,
+                                  std::string& error) override;
   // Whether the console is shown on a terminal a console program attached.
   bool ConsoleAttached() const { return attached_ >= 0; }
   // Whether the console is shown on a terminal (else the door runs headless).

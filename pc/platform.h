@@ -69,6 +69,13 @@ struct LineRequest {
 inline constexpr std::string_view kNoTerminalOnStandardIo =
     "standard input and output are not one terminal";
 
+// What OfferConsole did.
+enum class ConsoleOfferResult {
+  kOffered,
+  kTaken,      // another door (of the same node) offers its console there already
+  kNotOffered  // no socket could be made: the folder or the system refused
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -121,10 +128,10 @@ class Platform {
   // terminal does, and gives it up again when it goes. `folder` is where the socket goes, "" for
   // the default; `node` names it (the node number, else the door's process). `report` hears, one
   // line each, of attaching, detaching and refusals, from within Wait(). The socket's path in
-  // `path`; on failure false with the reason in `error`, and nothing offered.
-  virtual bool OfferConsole(const std::string& folder, const std::string& node,
-                            std::function<void(std::string_view)> report, std::string& path,
-                            std::string& error) = 0;
+  // `path`; when nothing is offered, the reason in `error`.
+  virtual ConsoleOfferResult OfferConsole(const std::string& folder, const std::string& node,
+                                          std::function<void(std::string_view)> report,
+                                          std::string& path, std::string& error) = 0;
 
   // --- Line to the caller --------------------------------------------------------------------
   // Opens the line. On failure returns false and says why in `error` (naming the device).

@@ -195,17 +195,17 @@ void SimPlatform::CloseConsole() {
   consoleDevice_.reset();
 }
 
-bool SimPlatform::OfferConsole(const std::string& folder, const std::string& node,
-                               std::function<void(std::string_view)>, std::string& path,
-                               std::string& error) {
+ConsoleOfferResult SimPlatform::OfferConsole(const std::string& folder, const std::string& node,
+                                             std::function<void(std::string_view)>,
+                                             std::string& path, std::string& error) {
   consoleOffer_ = ConsoleOfferRequest{folder, node};
-  if (!consoleOfferFailure_.empty()) {
+  if (consoleOfferResult_ != ConsoleOfferResult::kOffered) {
     error = consoleOfferFailure_;
-    return false;
+    return consoleOfferResult_;
   }
   path =
       (folder.empty() ? std::string("/run/user/1000/wirefox") : folder) + "/node" + node + ".sock";
-  return true;
+  return ConsoleOfferResult::kOffered;
 }
 
 bool SimPlatform::OpenLine(const LineRequest& request, std::string& error) {

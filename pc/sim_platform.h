@@ -65,9 +65,9 @@ class SimPlatform : public Platform {
   // What SetConsoleOnLine said, while a console is shown.
   bool ConsoleOnLine() override { return consoleOnLine_ && consoleDevice_; }
   // Records what was asked (ConsoleOffer) and offers nothing: no console program ever attaches.
-  bool OfferConsole(const std::string& folder, const std::string& node,
-                    std::function<void(std::string_view)> report, std::string& path,
-                    std::string& error) override;
+  ConsoleOfferResult OfferConsole(const std::string& folder, const std::string& node,
+                                  std::function<void(std::string_view)> report, std::string& path,
+                                  std::string& error) override;
   bool OpenLine(const LineRequest& request, std::string& error) override;
   void CloseLine() override;
   bool LineCharWaiting() override;
@@ -151,8 +151,11 @@ class SimPlatform : public Platform {
     std::string node;
   };
   const std::optional<ConsoleOfferRequest>& ConsoleOffer() const { return consoleOffer_; }
-  // Makes OfferConsole fail with this reason.
-  void FailConsoleOffer(std::string reason) { consoleOfferFailure_ = std::move(reason); }
+  // Makes OfferConsole fail with this result and reason.
+  void FailConsoleOffer(ConsoleOfferResult result, std::string reason) {
+    consoleOfferResult_ = result;
+    consoleOfferFailure_ = std::move(reason);
+  }
   // Makes OpenLine fail with this reason.
   void FailLineOpen(std::string reason) { lineOpenFailure_ = std::move(reason); }
 
@@ -250,6 +253,7 @@ class SimPlatform : public Platform {
   std::string consoleOpenFailure_;
   std::optional<ConsoleOfferRequest> consoleOffer_;
   std::string consoleOfferFailure_;
+  ConsoleOfferResult consoleOfferResult_ = ConsoleOfferResult::kOffered;
   LineRequest lineRequest_;
   int lineOpens_ = 0;
   int lineCloses_ = 0;

@@ -299,16 +299,15 @@ def main():
         terminals.append(node2)
         check(os.path.exists(test.socket_path(1)) and os.path.exists(test.socket_path(2)),
               f"the sockets: {os.listdir(test.sockets)}")
-        check("console offered on " + test.socket_path(1) in test.log(1),
-              f"node 1's log: {test.log(1)!r}")
         check(os.stat(test.socket_path(1)).st_mode & 0o777 == 0o600,
               f"node 1's socket has mode {os.stat(test.socket_path(1)).st_mode & 0o777:o}")
 
         # A second door for node 2 finds a live door there and offers no console.
         twin = test.door(2, "errors-twin")
         terminals.append(twin)
-        check("another door offers its console there already" in twin.errors(),
-              f"the second door for node 2 said: {twin.errors()!r}")
+        check(twin.errors() == "", f"the second door for node 2 said: {twin.errors()!r}")
+        check("another door offers its console there already" in test.log(2),
+              f"node 2's log: {test.log(2)!r}")
         twin.close()
 
         result = test.run_console("-C", test.sockets)
