@@ -13,6 +13,7 @@ test's, on which `wirefox-console` runs:
 - attached to node 2, a second console program is told "busy" (exit code 4); Ctrl-] detaches
   (exit code 0) and the call goes on (the caller's key still moves the game on); attaching again
   works, and its Alt-X ends node 2;
+- a console program that sends the caller's own terminal is refused;
 - a console program that connects and sends nothing stalls no door: the caller is still served,
   and the door drops the connection after its patience;
 - another user (uid 65534; run as root only) cannot attach: the folder's mode keeps them out, and
@@ -78,6 +79,7 @@ class Terminal:
         master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, 80, 0, 0))
         self.master = master
+        self.device = os.ttyname(slave)
         self.output = b""
         self.errors_path = errors
         with open(errors, "ab") as err:
@@ -359,6 +361,18 @@ def main():
               "node 2's call did not go on after the detach: "
               f"{shown_text(node2.output[mark:])[-500:]!r}")
         check(node2.running(), "node 2 ended with the detach")
+
+        # A terminal that is the caller's own is refused, however it came.
+        own = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        own.connect(test.socket_path(2))
+        callers = os.open(node2.device, os.O_RDWR | os.O_NOCTTY)
+        own.sendmsg([b"attach xterm\n"], attach_message(callers))
+        os.close(callers)
+        answer = answer_of(own)
+        own.close()
+        check(answer == "refused: it is the caller's own terminal\n",
+              f"the caller's own terminal as the console: {answer!r}")
+        check(node2.running(), "node 2 ended when offered its caller's terminal")
 
         # A console program that connects and stalls: the door goes on serving its caller.
         stalled = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
