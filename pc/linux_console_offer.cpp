@@ -122,15 +122,14 @@ void LinuxPlatform::HandshakeConsoleClient(int fd) {
     turnAway("busy", "busy, a further console program turned away");
     return;
   }
+  // Never the caller's own terminal, however it came: looked at before anything is written on it.
+  if (TerminalIsLine(terminal)) {
+    turnAway("refused: it is the caller's own terminal", "refused the caller's own terminal");
+    return;
+  }
   std::string reason;
   if (!console_.OpenDescriptor(terminal, "the console program's terminal", type, reason)) {
     turnAway("error: " + reason, "not attached: " + reason);
-    return;
-  }
-  // Never the caller's own terminal, however it came.
-  if (ConsoleOnLine()) {
-    console_.Close();
-    turnAway("refused: it is the caller's own terminal", "refused the caller's own terminal");
     return;
   }
   ::close(terminal);  // the console holds a copy of its own

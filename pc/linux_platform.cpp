@@ -257,6 +257,17 @@ bool LinuxPlatform::ConsoleOnLine() {
   return false;
 }
 
+bool LinuxPlatform::TerminalIsLine(int fd) {
+  const std::optional<dev_t> terminal = TerminalDevice(fd);
+  if (!terminal) return false;
+  const bool line = line_.IsOpen();
+  for (int lineFd : {line ? line_.ReadDescriptor() : STDIN_FILENO,
+                     line ? line_.WriteDescriptor() : STDOUT_FILENO}) {
+    if (TerminalDevice(lineFd) == terminal) return true;
+  }
+  return false;
+}
+
 // The line to the caller: the drivers in linux_line.cpp. The inherited connection is a socket
 // the BBS left open on the request's handle, or else the one on standard input and output; a
 // serial device is a terminal the BBS left open on the handle, or else the device named in the

@@ -120,6 +120,8 @@ class LinuxPlatform : public Platform {
   // connections that wait, one connection's attach message, the attached one's messages, and
   // the end of it all.
   void ServeConsoleOffer();
+  // Whether the terminal open on `fd` is the line's (as ConsoleOnLine compares them).
+  bool TerminalIsLine(int fd);
   void AcceptConsoleClients();
   void HandshakeConsoleClient(int fd);
   void ReadAttachedConnection();

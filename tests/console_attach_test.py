@@ -363,6 +363,8 @@ def main():
         check(node2.running(), "node 2 ended with the detach")
 
         # A terminal that is the caller's own is refused, however it came.
+        node2.read_for(0.3)
+        mark = len(node2.output)
         own = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         own.connect(test.socket_path(2))
         callers = os.open(node2.device, os.O_RDWR | os.O_NOCTTY)
@@ -373,6 +375,9 @@ def main():
         check(answer == "refused: it is the caller's own terminal\n",
               f"the caller's own terminal as the console: {answer!r}")
         check(node2.running(), "node 2 ended when offered its caller's terminal")
+        node2.read_for(0.5)
+        check(node2.output[mark:] == b"",
+              f"the caller's terminal got bytes of the console: {node2.output[mark:]!r}")
 
         # A console program that connects and stalls: the door goes on serving its caller.
         stalled = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
