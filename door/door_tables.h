@@ -100,8 +100,9 @@ struct DoorTextTable {
 
 // What the library derives when the door opens and keeps for the call.
 struct DoorSessionRecord {
-  std::int16_t ComPort = 0;    // the serial port number; 0 means no port
-  std::int16_t LocalMode = 0;  // 1 when ComPort is 0
+  std::int16_t ComPort = 0;  // the serial port number; 0 means no port
+  std::int16_t LocalMode =
+      0;  // 1 in a local run (LocalRequested): no line, the sysop is the caller
   std::int16_t PortMode = -1;  // -1 no port, 0 the inherited connection, 1 a serial device
   std::int16_t Emulation = 0;  // 0 or less ASCII, 1 ANSI, 2 or more AVATAR
   std::int32_t TimeLimitSeconds = 0;
@@ -120,10 +121,15 @@ struct DoorSessionRecord {
   std::int16_t InShell = 0;  // 1 while the sysop's shell runs: no hot key is read then
   std::int16_t Leaving = 0;  // 1 once LeaveDoor has begun: it runs once
   // How the line is reached, set by the program before the door opens (defaults: as ever).
-  std::int32_t LineHandle = -1;   // a descriptor the BBS left open (DOOR32.SYS), -1 none
+  std::int32_t LineHandle = -1;     // a descriptor the BBS left open (DOOR32.SYS), -1 none
   std::int16_t LineHandleType = 0;  // what the BBS says it is: 0 none, 1 serial, 2 telnet
-  std::int16_t TelnetMode = 0;    // 0 auto (a TCP socket speaks telnet), 1 on, 2 off
-  std::int16_t CallerCharset = 0;  // the caller's character set: 0 CP437, 1 UTF-8, 2 find out
+  std::int16_t TelnetMode = 0;      // 0 auto (a TCP socket speaks telnet), 1 on, 2 off
+  std::int32_t ConnectPort = 0;     // a loopback TCP port the BBS listens on for the door; 0 none
+  std::int16_t CallerCharset = 0;   // the caller's character set: 0 CP437, 1 UTF-8, 2 find out
+  // 1 when the sysop asked for a local run (the configuration's LOCAL, or --local): only then does
+  // the door run with no line and its console on the terminal it runs in. A port of 0 without it
+  // (a drop file's "local") means the caller is on standard input and output.
+  std::int16_t LocalRequested = 0;
 };
 
 // The library's records. They live for the whole program; every test process starts afresh.

@@ -62,9 +62,30 @@ const char* MultitaskerTag(int code) {
 
 void OpenDoor(const DoorTextTable& texts, const DoorStateTable& states, int portMode, int handshake,
               std::int16_t& irq) {
-  // The sysop's console comes first: it shows everything from here on.
   const auto port = static_cast<std::int16_t>(ParseNumber(texts[ComPortText]));
-  OpenSysopConsole(port, portMode);
+  // Only the sysop makes a run local. A drop file that says "local" (port 0: DOOR.SYS COM0:,
+  // DOOR32.SYS comm type 0, ...) is what a BBS writes for a door it runs on a pseudo-terminal: the
+  // caller is on standard input and output, and the console there would hand the caller the
+  // sysop's keys and shell. The door then takes the connection handed over, as for port 1.
+  const bool localRun = DoorSession.LocalRequested == 1;
+  // A BBS that listens for its door on a port of its own hands the caller over there.
+  const bool handedOver = port == 0 || DoorSession.ConnectPort > 0;
+  int linePort = port;
+  int request = portMode;
+  if (localRun) {
+    request = -1;
+  } else if (handedOver) {
+    if (linePort == 0) linePort = 1;
+    request = 0;
+  } else {
+    // A BBS that leaves its connection open for the door says which kind it is: a telnet socket
+    // is the connection handed over, a serial handle is the serial line.
+    if (DoorSession.LineHandleType == 2) request = 0;
+    if (DoorSession.LineHandleType == 1 && DoorSession.LineHandle >= 0) request = 1;
+  }
+
+  // The sysop's console comes first: it shows everything from here on.
+  OpenSysopConsole(localRun, handedOver ? 0 : portMode);
   ClearLocalScreen();
 
   for (int k = 1; k <= kDoorTextEntries; ++k)
@@ -92,33 +113,22 @@ void OpenDoor(const DoorTextTable& texts, const DoorStateTable& states, int port
   DoorSession.Emulation = static_cast<std::int16_t>(ParseNumber(DoorText[GraphicsText]));
   SetKeyStrings();
 
-  int request = portMode;
-  // A BBS that leaves its connection open for the door says which kind it is: a telnet socket is
-  // the connection handed over, a serial handle is the serial line.
-  if (DoorSession.LineHandleType == 2) request = 0;
-  if (DoorSession.LineHandleType == 1 && DoorSession.LineHandle >= 0) request = 1;
-  if (DoorSession.ComPort == 0) {
-    DoorSession.LocalMode = 1;
-    request = -1;
-  } else {
-    DoorSession.LocalMode = 0;
-  }
+  DoorSession.LocalMode = localRun ? 1 : 0;
   if (request == 0) {
-    const int answer = ProbeFossil(DoorSession.ComPort);
+    const int answer = ProbeFossil(linePort);
     ClearLocalScreen();
     if (answer != kFossilSignature) request = 1;
   }
   if (request == 0 || request == 1) {
-    if (DoorSession.ComPort < 0) {
+    if (linePort < 0) {
       // COM-1 and the like: a drop file can say so, no port is called that.
-      LineUnusable("COM" + std::to_string(DoorSession.ComPort) + ": no such port");
+      LineUnusable("COM" + std::to_string(linePort) + ": no such port");
     }
     LineOpenResult opened =
-        CallerLine.Open(DoorSession.ComPort, irq, 8, 'N', 0, handshake, request == 0 ? 1 : 0);
+        CallerLine.Open(linePort, irq, 8, 'N', 0, handshake, request == 0 ? 1 : 0);
     // A console on the caller's own terminal would give the caller the sysop's keys and shell.
     if (opened.ok && GiveUpConsoleOnTheLine()) {
-      opened =
-          CallerLine.Open(DoorSession.ComPort, irq, 8, 'N', 0, handshake, request == 0 ? 1 : 0);
+      opened = CallerLine.Open(linePort, irq, 8, 'N', 0, handshake, request == 0 ? 1 : 0);
     }
     if (!opened.ok) LineUnusable(opened.message);
     if (request == 0) {
@@ -131,7 +141,7 @@ void OpenDoor(const DoorTextTable& texts, const DoorStateTable& states, int port
     CallerLine.Open(0, irq, 8, 'N', 0, handshake, 0);
     DoorSession.PortMode = -1;
     // No line asked for, yet a caller may be on standard input and output all the same.
-    if (DoorSession.LocalMode == 0) GiveUpConsoleOnTheLine();
+    if (!localRun) GiveUpConsoleOnTheLine();
   }
   // Before the first screen: a UTF-8 terminal is asked for here, to the caller only.
   SettleCallerCharset();

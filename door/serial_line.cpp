@@ -38,6 +38,8 @@ LineOpenResult SerialLine::Open(int port, std::int16_t& irq, int dataBits, char 
   // serial line. The platform checks that it is one and otherwise goes the usual way.
   const int handleType = fossil != 0 ? 2 : 1;
   if (DoorSession.LineHandleType == handleType) request.handle = DoorSession.LineHandle;
+  // A BBS that listens for its door on a port of its own: the door connects to it.
+  if (fossil != 0) request.connectPort = DoorSession.ConnectPort;
   switch (DoorSession.TelnetMode) {
     case 1:
       request.telnet = pc::TelnetMode::kOn;

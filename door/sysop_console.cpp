@@ -7,17 +7,17 @@
 
 namespace wirefox {
 
-std::optional<std::string> SysopConsoleDevice(int port, int portMode,
+std::optional<std::string> SysopConsoleDevice(bool localRun, int lineMode,
                                               const std::optional<std::string>& doorConsole) {
   if (doorConsole && !doorConsole->empty()) return *doorConsole;
-  if (port == 0 || portMode == 1) return std::string();
+  if (localRun || lineMode == 1) return std::string();
   return std::nullopt;
 }
 
-void OpenSysopConsole(int port, int portMode) {
+void OpenSysopConsole(bool localRun, int lineMode) {
   pc::Platform& platform = pc::Current();
   const std::optional<std::string> device =
-      SysopConsoleDevice(port, portMode, platform.Environment("DOOR_CONSOLE"));
+      SysopConsoleDevice(localRun, lineMode, platform.Environment("DOOR_CONSOLE"));
   if (!device) return;
   std::string error;
   if (platform.OpenConsole(*device, error)) return;

@@ -1,7 +1,8 @@
 // The sysop's console: which terminal shows the door's screen and gives the sysop's keys.
 //
-// - In a local run (port 0) and with a serial device (port mode 1) it is the terminal on standard
-//   input and output, when they are one terminal; else headless.
+// - In a local run (the sysop's own choice: the configuration's LOCAL or --local; never a drop
+//   file's port 0) and with a serial device (port mode 1) it is the terminal on standard input and
+//   output, when they are one terminal; else headless.
 // - Otherwise the caller may be on standard input and output (the connection the BBS handed
 //   over, port mode 0; or a BBS that hands it over although the configuration asks for no line),
 //   so the console is headless: its screen is kept and nothing is drawn. Nothing of the console,
@@ -22,17 +23,17 @@
 namespace wirefox {
 
 // The terminal for the console: a device path, "" for standard input and output, or nothing for
-// headless. `port` is the caller's port number (0 local), `portMode` the port-mode request
-// (configuration item 9: 0 the connection handed over, 1 a serial device, else no line);
-// `doorConsole` is DOOR_CONSOLE's value.
-std::optional<std::string> SysopConsoleDevice(int port, int portMode,
+// headless. `localRun` is the sysop's request for a local run (DoorSession.LocalRequested),
+// `lineMode` how the line will be reached (0 the connection handed over, 1 a serial device, else
+// no line); `doorConsole` is DOOR_CONSOLE's value.
+std::optional<std::string> SysopConsoleDevice(bool localRun, int lineMode,
                                               const std::optional<std::string>& doorConsole);
 
 // Shows the console where SysopConsoleDevice says. A terminal named by DOOR_CONSOLE that cannot
 // be used is reported on standard error and the door goes on headless; standard input and output
 // that are not one usable terminal just mean headless (a BBS that runs the door in the
 // background), and so does a terminal type the system does not know, reported as well.
-void OpenSysopConsole(int port, int portMode);
+void OpenSysopConsole(bool localRun, int lineMode);
 
 // Gives the sysop's terminal back as it was.
 void CloseSysopConsole();

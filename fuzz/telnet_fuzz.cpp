@@ -6,10 +6,13 @@
 // - sent again and again, it gets answers only while an option can still change: for each option
 //   and side, at most what turning it on and off kMaxTurnsOn times and refusing it once costs;
 // - the door's own bytes, escaped (every 255 doubled) and decoded, come back as they were, with
-//   only the NUL or LF after a CR taken as part of the CR, and no answers.
+//   only the NUL or LF after a CR taken as part of the CR, and no answers; a codec that waits for
+//   the peer to speak telnet gives them back exactly, and still waits.
 //
-// Input: the first byte holds the flags (bit 0: the door sends its opening offer first) and the
-// second the size of the pieces (1 to 256); the rest is what the client sends.
+// Input: the first byte holds the flags (bit 0: the door sends its opening offer first; bit 1:
+// the codec waits for the peer instead, as on a socket the BBS left open) and the second the
+// size of the pieces (1 to 256); the rest is what the client sends.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -35,17 +38,21 @@ struct Decoded {
   std::string answers;
 };
 
-// `received` through a fresh codec in pieces of `piece` bytes (0: in one piece).
-Decoded DecodeInPieces(std::string_view received, std::size_t piece, bool offer) {
+// `received` through a fresh codec in pieces of `piece` bytes (0: in one piece); `speaking`, when
+// given, says whether the codec speaks telnet afterwards.
+Decoded DecodeInPieces(std::string_view received, std::size_t piece, bool offer, bool wait,
+                       bool* speaking = nullptr) {
   TelnetCodec codec;
-  if (offer) codec.Offer();
-  Decoded out;
-  if (piece == 0) {
-    codec.Decode(received, out.data, out.answers);
-    return out;
+  if (wait) {
+    codec.WaitForPeer();
+  } else if (offer) {
+    codec.Offer();
   }
-  for (std::size_t at = 0; at < received.size(); at += piece)
-    codec.Decode(received.substr(at, piece), out.data, out.answers);
+  Decoded out;
+  const std::size_t step = piece == 0 ? std::max<std::size_t>(received.size(), 1) : piece;
+  for (std::size_t at = 0; at < received.size(); at += step)
+    codec.Decode(received.substr(at, step), out.data, out.answers);
+  if (speaking != nullptr) *speaking = codec.Speaking();
   return out;
 }
 
@@ -70,13 +77,14 @@ std::string WithoutCrPartners(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const bool offer = (data[0] & 1) != 0;
+  const bool wait = (data[0] & 2) != 0;
   const std::size_t piece = 1 + data[1];
   const std::string_view received(reinterpret_cast<const char*>(data + 2), size - 2);
 
   // Split anywhere: in one piece, byte by byte and in pieces of the chosen size.
-  const Decoded whole = DecodeInPieces(received, 0, offer);
+  const Decoded whole = DecodeInPieces(received, 0, offer, wait);
   for (const std::size_t split : {std::size_t{1}, piece}) {
-    const Decoded pieces = DecodeInPieces(received, split, offer);
+    const Decoded pieces = DecodeInPieces(received, split, offer, wait);
     if (pieces.data != whole.data || pieces.answers != whole.answers) Broken(__LINE__);
   }
   if (whole.data.size() > received.size() || whole.answers.size() > received.size() ||
@@ -89,7 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // answering a client who keeps asking would go past the bound for that option.
   if (!received.empty()) {
     TelnetCodec codec;
-    if (offer) codec.Offer();
+    if (wait) {
+      codec.WaitForPeer();
+    } else if (offer) {
+      codec.Offer();
+    }
     std::string ignored, answers;
     for (int round = 0; round < 40; ++round)
       codec.Decode(received, ignored, answers);
@@ -112,7 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char c : received)
     iacs += static_cast<std::uint8_t>(c) == 255 ? 1 : 0;
   if (escaped.size() != received.size() + iacs) Broken(__LINE__);
-  const Decoded back = DecodeInPieces(escaped, piece, offer);
-  if (back.data != WithoutCrPartners(received) || !back.answers.empty()) Broken(__LINE__);
+  bool speaking = true;
+  const Decoded back = DecodeInPieces(escaped, piece, offer, wait, &speaking);
+  if (back.data != (wait ? std::string(received) : WithoutCrPartners(received)) ||
+      !back.answers.empty() || speaking == wait)
+    Broken(__LINE__);
   return 0;
 }

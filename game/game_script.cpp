@@ -120,7 +120,14 @@ void GamePause(int seconds) {
       (static_cast<std::uint64_t>(seconds > 0 ? seconds : 0) * pc::kTicksPerDay + 43200) / 86400);
   const std::uint32_t start = BiosTicks();
   while (pc::TicksBetween(start, BiosTicks()) < ticks) {
-    if (ConsoleKeyReady() != 0 || GameEventPending()) break;
+    if (ConsoleKeyReady() != 0) {
+      // In a local run the sysop is the caller: the key is the caller's, and the watcher looks
+      // at it now, as it would within 6 seconds at a caller's key (an Esc drops the pretended
+      // call). Left for later, it would end every pause that follows unread.
+      if (DoorSession.LocalMode == 1 && !EscWatch.running) EscWatch.pending = true;
+      break;
+    }
+    if (GameEventPending()) break;
     pc::Current().Wait();
   }
   StepBoundary();

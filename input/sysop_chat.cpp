@@ -1,4 +1,7 @@
 // Alt-C: the sysop's chat with the caller.
+#include <string>
+#include <string_view>
+
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/housekeeping.h"
 #include "wirefox/door/serial_line.h"
@@ -16,11 +19,25 @@ enum class Typist { kNobody, kSysop, kCaller };
 
 constexpr std::size_t kLineWidth = 80;
 
+// The chat's opening text as the caller's terminal takes it. Its form feed clears an ANSI-BBS
+// terminal but not an xterm-like one, where the chat would be drawn over the caller's screen: an
+// ANSI caller gets the clear screen and cursor home of ANSI for it instead. AVATAR and ASCII
+// callers keep the form feed (AVATAR's clear screen is ^L).
+std::string ChatOpening() {
+  std::string text = DoorText[ChatEnterText];
+  if (DoorSession.Emulation != 1) return text;
+  constexpr std::string_view kAnsiClear = "\x1b[2J\x1b[H";
+  for (std::size_t at = text.find('\f'); at != std::string::npos;
+       at = text.find('\f', at + kAnsiClear.size()))
+    text.replace(at, 1, kAnsiClear);
+  return text;
+}
+
 }  // namespace
 
 void SysopChat() {
   DoorState[InChat] = 1;
-  SendLine(DoorText[ChatEnterText]);
+  SendLine(ChatOpening());
   ConsoleWrite(DoorText[ChatHintText]);
   SendLine(DoorText[ChatGreetText]);
   FlushInput();

@@ -34,10 +34,16 @@ void CheckSysopKeys();
 // Alt-J: tells the caller, runs the command interpreter (COMSPEC, else SHELL, else /bin/sh) on the
 // sysop's terminal until the sysop leaves it, then redraws the status rows and welcomes the
 // caller back. The line stays open and the call clock runs on. An interpreter that cannot be
-// started is reported on the console and the door goes on as if the sysop had come back. The
-// time in the shell counts against the caller's minutes, but not as idle time: the wait it was
-// opened from starts its inactivity period afresh.
+// started, or that stopped and was ended, is reported on the console and the door goes on as if
+// the sysop had come back. The time in the shell counts against the caller's minutes, but not as
+// idle time: the wait it was opened from starts its inactivity period afresh. With `WatchCarrier`
+// 1 the carrier is watched while the shell runs: when the caller hangs up, kCallerGoneNotice is
+// written at once on the shell's terminal, and when the shell returns the call ends through
+// CarrierLost (the caller is not welcomed back). Does not return then.
 void SysopShell();
+
+// What the sysop reads in the shell when the caller hangs up meanwhile.
+extern const char* const kCallerGoneNotice;
 
 // Alt-C: a chat between sysop and caller on one shared line, each side's typing in its own
 // colour, until the sysop presses Escape. The caller's Escape is ignored. The wait it was opened

@@ -20,19 +20,55 @@ enum class ValueOption {
   kLog,
   kNode,
   kScreens,
+  kConnect,
   kConsoleDir
 };
 
-ValueOption OptionNamed(std::string_view name) {
-  if (name == "--drop-file") return ValueOption::kDropFile;
-  if (name == "--emulation") return ValueOption::kEmulation;
-  if (name == "--charset") return ValueOption::kCharset;
-  if (name == "--telnet") return ValueOption::kTelnet;
-  if (name == "--log") return ValueOption::kLog;
-  if (name == "--node") return ValueOption::kNode;
-  if (name == "--screens") return ValueOption::kScreens;
-  if (name == "--console-dir" || name == "-C") return ValueOption::kConsoleDir;
+// Each option that takes a value, by its long name and its short letter. The short forms keep a
+// BBS's command line short (some BBSes keep only the first 100 characters of it).
+struct ValueOptionName {
+  ValueOption option;
+  std::string_view longName;
+  char shortName;
+};
+
+constexpr ValueOptionName kValueOptions[] = {
+    {ValueOption::kDropFile, "--drop-file", 'd'},
+    {ValueOption::kEmulation, "--emulation", 'e'},
+    {ValueOption::kCharset, "--charset", 'c'},
+    {ValueOption::kTelnet, "--telnet", 't'},
+    {ValueOption::kLog, "--log", 'l'},
+    {ValueOption::kNode, "--node", 'n'},
+    {ValueOption::kScreens, "--screens", 's'},
+    {ValueOption::kConnect, "--connect", 'p'},
+    {ValueOption::kConsoleDir, "--console-dir", 'C'},
+};
+
+ValueOption LongOptionNamed(std::string_view name) {
+  for (const ValueOptionName& known : kValueOptions) {
+    if (known.longName == name) return known.option;
+  }
   return ValueOption::kNone;
+}
+
+// The long name of the option with the short letter `letter`, for messages; empty for none.
+std::string_view LongNameOf(char letter) {
+  for (const ValueOptionName& known : kValueOptions) {
+    if (known.shortName == letter) return known.longName;
+  }
+  return {};
+}
+
+// A TCP port number written in decimal digits alone, 1 to 65535.
+std::optional<std::int32_t> PortNumberValue(const std::string& text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  std::int32_t number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  if (number < 1 || number > 65535) return std::nullopt;
+  return number;
 }
 
 std::optional<EmulationChoice> EmulationValue(const std::string& text) {
@@ -80,8 +116,14 @@ std::string Apply(ValueOption option, std::string_view name, const std::string& 
       break;
     case ValueOption::kConsoleDir:
       if (value.empty()) return "empty value for " + std::string(name);
-      options.consoleFolder = value;
+      options.consoleDir = value;
       break;
+    case ValueOption::kConnect: {
+      const std::optional<std::int32_t> number = PortNumberValue(value);
+      if (!number) return bad("a TCP port number, 1 to 65535");
+      options.connectPort = *number;
+      break;
+    }
     case ValueOption::kNone:
       break;
   }
@@ -124,23 +166,40 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       options.version = true;
       continue;
     }
-    const std::size_t equals = argument.find('=');
-    const std::string name = argument.substr(0, equals);
-    const ValueOption option = OptionNamed(name);
+    if (argument == "--local" || argument == "-L") {
+      options.local = true;
+      continue;
+    }
+    std::string name;
+    std::optional<std::string> value;  // given in the same argument
+    if (argument[1] == '-') {
+      const std::size_t equals = argument.find('=');
+      name = argument.substr(0, equals);
+      if (equals != std::string::npos) value = argument.substr(equals + 1);
+    } else {
+      // -d FILE, or -dFILE with the value in the same argument.
+      const std::string_view longName = LongNameOf(argument[1]);
+      if (longName.empty()) {
+        parsed.error = "unknown option '" + argument.substr(0, 2) + "'";
+        return parsed;
+      }
+      name = argument.substr(0, 2);
+      if (argument.size() > 2) value = argument.substr(2);
+    }
+    const ValueOption option =
+        name[1] == '-' ? LongOptionNamed(name) : LongOptionNamed(LongNameOf(name[1]));
     if (option == ValueOption::kNone) {
       parsed.error = "unknown option '" + name + "'";
       return parsed;
     }
-    std::string value;
-    if (equals != std::string::npos) {
-      value = argument.substr(equals + 1);
-    } else if (i + 1 < arguments.size()) {
+    if (!value) {
+      if (i + 1 >= arguments.size()) {
+        parsed.error = "option '" + name + "' needs a value";
+        return parsed;
+      }
       value = arguments[++i];
-    } else {
-      parsed.error = "option '" + name + "' needs a value";
-      return parsed;
     }
-    if (std::string error = Apply(option, name, value, options); !error.empty()) {
+    if (std::string error = Apply(option, name, *value, options); !error.empty()) {
       parsed.error = error;
       return parsed;
     }
@@ -149,40 +208,53 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (i > first) options.commandTail.push_back(' ');
     options.commandTail += arguments[i];
   }
-  if (options.commandTail.empty() && !options.help && !options.version) {
+  // With the drop file (or a local run) on the command line, the configuration's items have
+  // their built-in values and no configuration file is needed.
+  if (options.commandTail.empty() && !options.help && !options.version && !options.dropFile &&
+      !options.local) {
     parsed.error = "no configuration file named";
   }
   return parsed;
 }
 
 std::string UsageText() {
-  return "usage: wirefox [OPTIONS] CONFIG\n";
+  return "usage: wirefox [OPTIONS] CONFIG\n"
+         "   or: wirefox [OPTIONS] --drop-file PATH|--local [CONFIG]\n";
 }
 
 std::string HelpText() {
   return UsageText() +
-         "A BBS door: the BBS starts it for one caller with the name of its configuration file.\n"
+         "A BBS door: the BBS starts it for one caller with the name of its configuration file,\n"
+         "or with the drop file on the command line (CONFIG may then be left out: its ten items\n"
+         "keep their built-in values).\n"
          "\n"
          "Options (before CONFIG):\n"
-         "  --drop-file PATH     the BBS drop file, in place of the configuration's item 8\n"
+         "  -d, --drop-file PATH the BBS drop file, in place of the configuration's item 8\n"
          "                       (its kind is told by its name; LOCAL runs the door locally)\n"
-         "  --emulation ascii|ansi|avatar\n"
+         "  -L, --local          a local run: this terminal is the sysop's console and the\n"
+         "                       sysop is the caller (a drop file's caller data, when one is\n"
+         "                       named; no line is opened)\n"
+         "  -e, --emulation ascii|ansi|avatar\n"
          "                       the caller's terminal, in place of the drop file's graphics "
          "value\n"
-         "  --charset cp437|utf8|auto\n"
+         "  -c, --charset cp437|utf8|auto\n"
          "                       the caller's character set (default auto: ANSI callers are asked\n"
          "                       at start-up whether their terminal takes UTF-8)\n"
-         "  --telnet auto|on|off the telnet protocol on the caller's line (default auto: on a TCP\n"
+         "  -t, --telnet auto|on|off\n"
+         "                       the telnet protocol on the caller's line (default auto: on a TCP\n"
          "                       socket); the environment setting DOOR_TELNET does the same\n"
-         "  --log FILE           append one line per event (start, errors, the way out) to FILE\n"
-         "  --node N             the node number written in the log (default: the drop file's)\n"
-         "  --screens DIR        the folder of the screen files (default: the working directory)\n"
+         "  -l, --log FILE       append one line per event (start, errors, the way out) to FILE\n"
+         "  -n, --node N         the node number written in the log (default: the drop file's)\n"
+         "  -s, --screens DIR    the folder of the screen files (default: the working directory)\n"
+         "  -p, --connect PORT   the caller's line is a connection to PORT on 127.0.0.1, where\n"
+         "                       the BBS listens for its door (the BBS's \"socket\" door mode)\n"
          "  -C, --console-dir DIR\n"
          "                       the folder of the socket wirefox-console attaches to (default\n"
          "                       /run/user/UID/wirefox, else /tmp/wirefox-UID)\n"
-         "  --help               show this text and end\n"
-         "  --version            show the version and end\n"
+         "  -h, --help           show this text and end\n"
+         "  -V, --version        show the version and end\n"
          "\n"
+         "A short option takes its value as the next argument or joined to it (-d PATH, -dPATH).\n"
          "Exit codes: 0 the call ended (every way out of a call), 1 the door could not start\n"
          "(configuration, drop file, line or command line settings), 2 usage error or internal\n"
          "fault. See the wirefox sysop's guide for the configuration file and every setting.\n";

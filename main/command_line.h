@@ -1,9 +1,10 @@
 // The door's command line: `wirefox [OPTIONS] CONFIG`.
 //
-// Options come before the configuration file's name, GNU style: `--name VALUE` or `--name=VALUE`;
-// `--` ends them. The first argument that is not an option starts the configuration name, and it
-// and every argument after it, joined by single blanks, are the command tail that names the
-// configuration file, exactly as a command line without options always was.
+// Options come before the configuration file's name, GNU style: `--name VALUE` or `--name=VALUE`,
+// or the short form `-x VALUE` or `-xVALUE`; `--` ends them. With `--drop-file` or `--local` the
+// configuration's name may be left out. The first argument that is not an option starts the
+// configuration name, and it and every argument after it, joined by single blanks, are the command
+// tail that names the configuration file, exactly as a command line without options always was.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +26,10 @@ struct ProgramOptions {
   std::optional<std::int16_t> telnet;   // --telnet: 0 auto, 1 on, 2 off (DoorSession values)
   std::optional<std::string> logFile;   // --log
   std::optional<std::string> node;      // --node: the node number shown in the log
-  std::optional<std::string> screenFolder;   // --screens: where the screen files are
-  std::optional<std::string> consoleFolder;  // --console-dir: where the console's socket goes
+  std::optional<std::string> screenFolder;  // --screens: where the screen files are
+  bool local = false;                       // --local: a local run, whatever the drop file says
+  std::optional<std::int32_t> connectPort;  // --connect: the BBS's port on 127.0.0.1
+  std::optional<std::string> consoleDir;    // --console-dir: where the console's socket goes
   bool help = false;
   bool version = false;
 };

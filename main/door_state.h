@@ -42,6 +42,10 @@ struct CallerInfoRecord {
   std::int16_t HandshakeMode = 0;  // item 10, rounded
   std::string DropPath;            // item 8 upper-cased, or "LOCAL"
   std::int16_t DropKind = kDropUnknown;
+  // A local run, the sysop's own choice (LOCAL, or --local): the door runs on this terminal with no
+  // line. A drop file alone never makes a run local (its port 0 means the caller is on standard
+  // input and output).
+  bool LocalRun = false;
   // The caller's data as text; copied into the DoorText entries of the same names.
   std::string CallerName;
   std::string CallerLocation;

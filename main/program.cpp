@@ -49,6 +49,7 @@ void ApplyOptions(const ProgramOptions& options) {
     }
   }
   DoorSession.TelnetMode = telnet.value_or(0);
+  DoorSession.ConnectPort = options.connectPort.value_or(0);
   if (options.screenFolder) {
     // A folder that is not there would only show up as "Data file not found." deep in the game:
     // the sysop hears of it now. A relative name starts at the door's working directory.
@@ -93,7 +94,7 @@ int RunProgram(const ProgramOptions& options) {
     ReportNoMinutesLeft();
     SetUpDoor();
     LogStart();
-    OfferSysopConsole(options.consoleFolder.value_or(""));
+    OfferSysopConsole(options.consoleDir.value_or(""));
     RunGame();  // never returns: the game ends by leaving the door
   } catch (const pc::ProgramExit& exit) {
     return exit.code;

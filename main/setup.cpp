@@ -128,6 +128,7 @@ void SetUpDoor() {
   texts[StatusBanner] = MakeStatusBanner(MultitaskerTag(DetectMultitasker()));
   ArmEventTimer(kEventSeconds);
   if (Trimmed(CallerInfo.ConfigItem[7]) == "YES") states[ReleaseTimeSlices] = 0;
+  DoorSession.LocalRequested = CallerInfo.LocalRun ? 1 : 0;
   OpenDoor(texts, states, CallerInfo.PortRequest, CallerInfo.HandshakeMode, CallerInfo.IrqNumber);
 }
 

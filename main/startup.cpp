@@ -13,18 +13,49 @@
 
 namespace wirefox {
 
-void LoadCallerData(std::string_view commandTail, const std::optional<std::string>& dropFile) {
-  CallerInfo.ConfigPath = pc::AsciiUpperCased(commandTail);
-  LoadConfiguration(CallerInfo.ConfigPath);
+namespace {
+
+// The ten items when the command line names no configuration file: the drop file comes from the
+// command line (or the run is local), the line is the connection the BBS hands over, and the
+// sysop is just "the Sysop".
+void SetBuiltInConfiguration() {
+  CallerInfo.ConfigPath.clear();
+  const char* const items[kConfigItems + 1] = {"", "The", "Sysop", "",  "", "0",
+                                               "", "NO",  "LOCAL", "0", "0"};
+  for (int k = 1; k <= kConfigItems; ++k)
+    CallerInfo.ConfigItem[k] = items[k];
+  CallerInfo.SysopFirstName = CallerInfo.ConfigItem[1];
+  CallerInfo.SysopLastName = CallerInfo.ConfigItem[2];
+  CallerInfo.IrqNumber = 0;
+  CallerInfo.PortRequest = 0;
+  CallerInfo.HandshakeMode = 0;
+}
+
+}  // namespace
+
+void LoadCallerData(std::string_view commandTail, const std::optional<std::string>& dropFile,
+                    bool local) {
+  if (commandTail.empty() && (dropFile || local)) {
+    SetBuiltInConfiguration();
+  } else {
+    CallerInfo.ConfigPath = pc::AsciiUpperCased(commandTail);
+    LoadConfiguration(CallerInfo.ConfigPath);
+  }
   // A configuration file named LOCAL runs the door locally, whatever its eighth item says; a drop
   // file named on the command line is the sysop's choice for this very call and wins over both.
   if (CallerInfo.ConfigPath == "LOCAL") CallerInfo.ConfigItem[8] = "LOCAL";
-  if (dropFile) CallerInfo.ConfigItem[8] = *dropFile;
+  if (dropFile) {
+    CallerInfo.ConfigItem[8] = *dropFile;
+  } else if (local) {
+    CallerInfo.ConfigItem[8] = "LOCAL";
+  }
   CallerInfo.DropPath = pc::AsciiUpperCased(CallerInfo.ConfigItem[8]);
   CallerInfo.DropKind = kDropUnknown;
+  CallerInfo.LocalRun = local;
 
   if (CallerInfo.DropPath == "LOCAL") {
     SetLocalCallerData();
+    CallerInfo.LocalRun = true;
     return;
   }
   if (FEXIST(CallerInfo.DropPath) != 1) return;
@@ -47,7 +78,7 @@ void StartUp(std::string_view commandTail) {
 
 void StartUp(const ProgramOptions& options) {
   try {
-    LoadCallerData(options.commandTail, options.dropFile);
+    LoadCallerData(options.commandTail, options.dropFile, options.local);
   } catch (const StartupFailure& failure) {
     ReportToSysop(std::string("wirefox: ") + failure.what() + "\n");
     throw pc::ProgramExit{pc::kExitBadSetup};

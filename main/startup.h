@@ -14,11 +14,14 @@ namespace wirefox {
 struct ProgramOptions;
 
 // Start-up's work: fills CallerInfo. `dropFile`, when given, replaces configuration item 8 (a
-// configuration named LOCAL included). Throws StartupFailure for a configuration or drop file that
-// cannot be used (missing, unreadable, too short, a number out of range). A drop file that is
-// missing or of no known kind is not an exception: CallerInfo.DropKind is then -1.
+// configuration named LOCAL included). An empty `commandTail` with a drop file or a local run
+// reads no configuration file: the ten items take their built-in values. `local` (--local) makes
+// the run local (CallerInfo.LocalRun) whatever the drop file says; with no drop file it is LOCAL.
+// Throws StartupFailure for a configuration or drop file that cannot be used (missing, unreadable,
+// too short, a number out of range). A drop file that is missing or of no known kind is not an
+// exception: CallerInfo.DropKind is then -1.
 void LoadCallerData(std::string_view commandTail,
-                    const std::optional<std::string>& dropFile = std::nullopt);
+                    const std::optional<std::string>& dropFile = std::nullopt, bool local = false);
 
 // The program's start-up step. Returns when the door can go on to set up the line. Otherwise it
 // reports to the sysop (standard error, the log, the DOOR_CONSOLE terminal: ReportToSysop) and

@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
       if (i + 1 >= arguments.size()) return UsageError("option '" + argument + "' needs a value");
       folder = arguments[++i];
       if (folder.empty()) return UsageError("empty value for " + argument);
+    } else if (argument.rfind("-C", 0) == 0) {
+      folder = argument.substr(2);  // -CDIR
     } else if (argument.rfind("--console-dir=", 0) == 0) {
       folder = argument.substr(14);
       if (folder.empty()) return UsageError("empty value for --console-dir");

@@ -1,6 +1,8 @@
 #include "wirefox/pc/linux_line.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -81,6 +83,11 @@ LinuxLine::~LinuxLine() {
 
 bool LinuxLine::OpenInherited(int readFd, int writeFd, int handshake, TelnetMode telnet,
                               std::string& error) {
+  return OpenConnection(readFd, writeFd, handshake, telnet, false, error);
+}
+
+bool LinuxLine::OpenConnection(int readFd, int writeFd, int handshake, TelnetMode telnet,
+                               bool handle, std::string& error) {
   Close();
   InstallSignalHandlers();
   struct stat readStat {
@@ -101,6 +108,8 @@ bool LinuxLine::OpenInherited(int readFd, int writeFd, int handshake, TelnetMode
   tcp_ = readSocket_ && writeSocket_ && IsTcp(readFd) && IsTcp(writeFd);
   telnet_ = readSocket_ && writeSocket_ &&
             (telnet == TelnetMode::kOn || (telnet == TelnetMode::kAuto && tcp_));
+  // A socket the BBS left open for the door is a connection the BBS has negotiated already.
+  telnetWaits_ = telnet_ && handle && telnet == TelnetMode::kAuto;
 
   // Put each terminal (one, when both descriptors lead to the same) in raw mode.
   savedTerminals_ = 0;
@@ -139,8 +148,57 @@ bool LinuxLine::OpenSocketHandle(int fd, TelnetMode telnet, std::string& error) 
     error = DescriptorName(fd) + " is not an open socket";
     return false;
   }
-  if (!OpenInherited(fd, fd, 0, telnet, error)) return false;
+  if (!OpenConnection(fd, fd, 0, telnet, true, error)) return false;
   Adopt(fd);
+  return true;
+}
+
+bool LinuxLine::OpenConnectedPort(int port, TelnetMode telnet, std::string& error) {
+  Close();
+  const std::string where = "127.0.0.1:" + std::to_string(port);
+  if (port < 1 || port > 65535) {
+    error = "cannot connect to " + where + ": no such port";
+    return false;
+  }
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    error = "cannot connect to " + where + ": " + Reason(errno);
+    return false;
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int failure = 0;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    failure = errno;
+    if (failure == EINPROGRESS) {
+      // On the loopback address a listener answers at once; a few seconds is patience enough,
+      // and the door has nothing else to serve before its line is open.
+      pollfd writable{fd, POLLOUT, 0};
+      int ready = 0;
+      do {
+        ready = ::poll(&writable, 1, 5000);
+      } while (ready < 0 && errno == EINTR);
+      socklen_t size = sizeof failure;
+      if (ready == 0) {
+        failure = ETIMEDOUT;
+      } else if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &size) != 0) {
+        failure = errno;
+      }
+    }
+  }
+  if (failure != 0) {
+    ::close(fd);
+    error = "cannot connect to " + where + ": " + Reason(failure);
+    return false;
+  }
+  if (!OpenConnection(fd, fd, 0, telnet, true, error)) {
+    ::close(fd);
+    return false;
+  }
+  ownsFd_ = true;
+  connectedPort_ = port;
   return true;
 }
 
@@ -206,7 +264,7 @@ bool LinuxLine::SetUpTerminal(int fd, const std::string& name, int handshake, st
   RememberTerminal(saved.fd, saved.settings);  // given back even if a fault ends the door
   if (::ioctl(fd, TIOCMGET, &savedModemLines_) == 0) modemFd_ = fd;
   readTerminal_ = writeTerminal_ = true;
-  readSocket_ = writeSocket_ = tcp_ = telnet_ = false;
+  readSocket_ = writeSocket_ = tcp_ = telnet_ = telnetWaits_ = false;
   readMode_ = S_IFCHR;
   inherited_ = false;
   return true;
@@ -238,7 +296,9 @@ void LinuxLine::Started(int readFd, int writeFd) {
   ClearHangupSignal();
   platform_.AddInputSource(
       readFd_, [this] { Drain(); }, [this] { return Watching(); });
-  if (telnet_) {
+  if (telnetWaits_) {
+    codec_.WaitForPeer();
+  } else if (telnet_) {
     queued_ = codec_.Offer();
     Flush();
   }
@@ -263,7 +323,8 @@ void LinuxLine::Close() {
   if (adoptedFd_ > STDERR_FILENO && adoptedFdFlags_ != -1) {
     ::fcntl(adoptedFd_, F_SETFD, adoptedFdFlags_);
   }
-  open_ = inherited_ = ownsFd_ = letGo_ = telnet_ = tcp_ = false;
+  open_ = inherited_ = ownsFd_ = letGo_ = telnet_ = telnetWaits_ = tcp_ = false;
+  connectedPort_ = 0;
   readFd_ = writeFd_ = modemFd_ = adoptedFd_ = adoptedFdFlags_ = -1;
   device_.clear();
   received_.clear();
@@ -377,7 +438,7 @@ bool LinuxLine::Carrier() {
 
 void LinuxLine::Send(std::string_view bytes, bool giveUpWithoutCarrier) {
   if (!open_ || outputBroken_ || hungUp_) return;
-  if (telnet_) {
+  if (Telnet()) {
     TelnetCodec::Escape(bytes, queued_);
   } else {
     queued_.append(bytes);
@@ -467,7 +528,10 @@ std::string LinuxLine::Description() const {
     if (adoptedFd_ < 0) return "serial device " + device_;
     return (modemFd_ >= 0 ? "serial line" : "pseudo-terminal") + on;
   }
-  if (readSocket_) return (tcp_ ? "TCP socket" : "socket") + on + (telnet_ ? ", telnet" : "");
+  const std::string telnet = Telnet() ? ", telnet" : "";
+  if (connectedPort_ > 0)
+    return "TCP connection to port " + std::to_string(connectedPort_) + telnet;
+  if (readSocket_) return (tcp_ ? "TCP socket" : "socket") + on + telnet;
   if (readTerminal_) return modemFd_ >= 0 ? "serial line" : "pseudo-terminal";
   if (S_ISFIFO(readMode_)) return "pipe";
   return S_ISREG(readMode_) ? "file" : "device";

@@ -23,11 +23,16 @@
 //
 // Telnet: an inherited connection whose descriptors are sockets speaks telnet underneath when
 // the telnet setting says so (kAuto: TCP sockets; kOn: any sockets; kOff: never); a terminal, a
-// pipe or a serial device never does. The line then sends the door's offer (telnet.h) as it
-// opens, runs every received byte through a TelnetCodec (the receive buffer holds the decoded
-// bytes, the caller's keys), sends the codec's answers at once, in order with the door's output
-// (never inside a send, whose doubled 255s must stay together: answers to what arrives during a
-// send follow it), and doubles every 255 it sends. Purging input drops decoded bytes only: the
+// pipe or a serial device never does. Under kAuto a TCP socket the BBS left open on a descriptor
+// (a DOOR32.SYS handle) is a connection the BBS has negotiated already (its own loopback
+// connection that passes the caller's keys on with telnet taken out, or the caller's own telnet
+// connection): the line sends no offer and escapes nothing until the peer sends a telnet
+// command, and speaks telnet from that command on (TelnetCodec::WaitForPeer). Otherwise the
+// line sends the door's offer (telnet.h) as it opens. A telnet line runs every received byte
+// through a TelnetCodec (the receive buffer holds the decoded bytes, the caller's keys), sends
+// the codec's answers at once, in order with the door's output (never inside a send, whose
+// doubled 255s must stay together: answers to what arrives during a send follow it), and, while
+// it speaks telnet, doubles every 255 it sends. Purging input drops decoded bytes only: the
 // codec keeps its place in the stream, so the rest of a command that was cut by the purge is
 // still read as a command.
 //
@@ -93,6 +98,10 @@ class LinuxLine {
   }
   // A socket the BBS left open on `fd`: the connection both ways, as an inherited one.
   bool OpenSocketHandle(int fd, TelnetMode telnet, std::string& error);
+  // A TCP connection the door makes to `port` on 127.0.0.1, where the BBS listens for it: the
+  // connection both ways, as a socket the BBS left open (the BBS has negotiated with the
+  // caller). The line owns it and closes it at Close.
+  bool OpenConnectedPort(int port, TelnetMode telnet, std::string& error);
   // A serial device, by its path.
   bool OpenDevice(const std::string& device, int handshake, std::string& error);
   // A terminal the BBS left open on `fd`, set up and given back as a device is but not closed.
@@ -100,8 +109,9 @@ class LinuxLine {
   // Gives the line back as it was before it was opened; nothing when no line is open.
   void Close();
   bool IsOpen() const { return open_; }
-  // Whether the line speaks telnet.
-  bool Telnet() const { return telnet_; }
+  // Whether the line speaks telnet now: from the start, or on a socket the BBS left open (under
+  // kAuto) since the peer's first telnet command.
+  bool Telnet() const { return telnet_ && codec_.Speaking(); }
   // The descriptors the line reads and writes; -1 when it is not open.
   int ReadDescriptor() const { return readFd_; }
   int WriteDescriptor() const { return writeFd_; }
@@ -125,8 +135,10 @@ class LinuxLine {
   void PurgeOutput();
 
   // What the line is, for the sysop's log: "pseudo-terminal", "pipe", "socket", "TCP socket,
-  // telnet", "TCP socket on descriptor 5, telnet", "serial device /dev/ttyS0", "serial line on
-  // descriptor 5"; empty when it is not open.
+  // telnet", "TCP socket on descriptor 5, telnet", "TCP connection to port 4321", "serial device
+  // /dev/ttyS0", "serial line on descriptor 5"; empty when it is not open. ", telnet" follows while
+  // the line speaks telnet (Telnet()): a socket the BBS left open says "TCP socket on descriptor 5"
+  // until its peer sends a telnet command.
   std::string Description() const;
 
   // Bytes received (decoded, on a telnet line) and not yet read.
@@ -142,6 +154,9 @@ class LinuxLine {
     termios settings{};
   };
 
+  // The inherited connection; `handle`: a socket the BBS left open on a descriptor.
+  bool OpenConnection(int readFd, int writeFd, int handshake, TelnetMode telnet, bool handle,
+                      std::string& error);
   bool SetUpTerminal(int fd, const std::string& name, int handshake, std::string& error);
   void Adopt(int fd);
   void Started(int readFd, int writeFd);
@@ -168,6 +183,7 @@ class LinuxLine {
   mode_t readMode_ = 0;      // the kind of file on the read descriptor
   bool tcp_ = false;         // the sockets are TCP sockets
   std::string device_;       // the device's path, for a device the line opened
+  int connectedPort_ = 0;    // the loopback port the line connected to (OpenConnectedPort); 0 none
   int adoptedFd_ = -1;       // a descriptor the BBS left open, used as the line
   int adoptedFdFlags_ = -1;  // its descriptor flags before Open
   int readFlags_ = -1;       // the descriptors' file status flags before Open
@@ -182,7 +198,8 @@ class LinuxLine {
   bool letGo_ = false;         // ... and its descriptors now lead to /dev/null
   std::deque<std::uint8_t> received_;
   std::uint64_t arrivals_ = 0;
-  bool telnet_ = false;
+  bool telnet_ = false;       // received bytes go through the codec
+  bool telnetWaits_ = false;  // ... which waits for the peer to speak telnet first
   TelnetCodec codec_;
   std::string answers_;  // telnet answers from the bytes being decoded, for the output queue
   std::string queued_;   // output handed to Send and not yet taken by the line, in order

@@ -1,5 +1,6 @@
 #include "wirefox/pc/linux_platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -7,6 +8,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -17,7 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "wirefox/pc/clock.h"
 #include "wirefox/pc/process_signals.h"
@@ -210,6 +214,7 @@ bool LinuxPlatform::OpenConsole(const std::string& device, std::string& error) {
   std::string type = Environment("DOOR_CONSOLE_TERM").value_or("");
   if (type.empty()) type = Environment("TERM").value_or("");
   if (!console_.Open(device, type, error)) return false;
+  keys_.clear();  // nothing read from a terminal before is for this console
   AddInputSource(
       console_.InputDescriptor(), [this] { console_.ReadKeys(keys_); },
       [this] { return !console_.InputGone() && keys_.size() < kKeyBufferCapacity; });
@@ -279,6 +284,8 @@ bool LinuxPlatform::OpenLine(const LineRequest& request, std::string& error) {
     opened = IsOpenTerminal(request.handle)
                  ? line_.OpenTerminalHandle(request.handle, request.handshake, reason)
                  : line_.OpenDevice(request.device, request.handshake, reason);
+  } else if (request.connectPort > 0) {
+    opened = line_.OpenConnectedPort(request.connectPort, request.telnet, reason);
   } else {
     opened = IsOpenSocket(request.handle)
                  ? line_.OpenSocketHandle(request.handle, request.telnet, reason)
@@ -341,16 +348,8 @@ void Pause(std::chrono::milliseconds length) {
   ::nanosleep(&pause, nullptr);
 }
 
-// Asks every process of group `group` to end: SIGHUP as a terminal hang-up would (an interactive
-// shell ignores SIGTERM), SIGTERM, and SIGCONT for one that is stopped, so it sees them.
-void AskGroupToEnd(pid_t group) {
-  ::kill(-group, SIGHUP);
-  ::kill(-group, SIGTERM);
-  ::kill(-group, SIGCONT);
-}
-
 // Runs `action` with SIGTTOU held back: a process that is not in its terminal's foreground is
-// otherwise stopped when it sets the terminal's foreground or modes.
+// otherwise stopped when it sets the terminal's foreground or modes, or writes with TOSTOP set.
 template <typename Action>
 void WithoutTtou(Action action) {
   sigset_t ttou, before;
@@ -361,23 +360,98 @@ void WithoutTtou(Action action) {
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
-// Ends what is left of process group `group` once its shell has returned: the programs it left
-// running in the background are asked to end, and killed when they have not ended after the
-// grace. The door is their reaper (RunInteractive makes it one), so they are waited for here and
-// leave no zombies. Returns once the group is empty, or a moment after the kill.
-void EndGroup(pid_t group, std::optional<std::chrono::steady_clock::time_point> askedToEnd) {
+// What a program run by RunInteractive leads: a process group in the door's session, or a
+// session of its own, whose processes may be in groups of their own (the jobs of a shell with
+// job control).
+struct ProgramGroup {
+  pid_t leader;
+  bool session;
+};
+
+// A process of the group or session, as /proc tells it.
+struct Member {
+  pid_t pid;
+  bool zombie;
+};
+
+// The processes of session `session` now.
+std::vector<Member> SessionMembers(pid_t session) {
+  std::vector<Member> members;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return members;
+  while (const dirent* entry = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;  // gone meanwhile
+    // pid (name) state ppid pgrp session ...; the name may hold blanks and parentheses.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(line.substr(close + 1));
+    char state = 0;
+    long parent = 0, group = 0, sessionOf = 0;
+    if (!(fields >> state >> parent >> group >> sessionOf)) continue;
+    if (sessionOf == session) members.push_back(Member{static_cast<pid_t>(pid), state == 'Z'});
+  }
+  ::closedir(proc);
+  return members;
+}
+
+void Signal(const ProgramGroup& group, int signal) {
+  if (!group.session) {
+    ::kill(-group.leader, signal);
+    return;
+  }
+  for (const Member& member : SessionMembers(group.leader)) {
+    if (!member.zombie) ::kill(member.pid, signal);
+  }
+}
+
+// Whether anything of `group` still runs. The door is the reaper of what the program left
+// (RunInteractive makes it one), so what has ended is waited for here and leaves no zombie.
+bool Running(const ProgramGroup& group) {
+  if (!group.session) {
+    int status = 0;
+    while (::waitpid(-group.leader, &status, WNOHANG) > 0) {
+    }
+    return !(::kill(-group.leader, 0) != 0 && errno == ESRCH);
+  }
+  bool running = false;
+  for (const Member& member : SessionMembers(group.leader)) {
+    if (!member.zombie) {
+      running = true;
+    } else {
+      int status = 0;
+      ::waitpid(member.pid, &status, WNOHANG);  // nothing when it is not the door's child
+    }
+  }
+  return running;
+}
+
+// Asks every process of `group` to end: SIGHUP as a terminal hang-up would (an interactive
+// shell ignores SIGTERM), SIGTERM, and SIGCONT for one that is stopped, so it sees them.
+void AskGroupToEnd(const ProgramGroup& group) {
+  Signal(group, SIGHUP);
+  Signal(group, SIGTERM);
+  Signal(group, SIGCONT);
+}
+
+// Ends what is left of `group` once its leader has returned: the programs it left running in
+// the background are asked to end, and killed when they have not ended after the grace. Returns
+// once nothing of it runs, or a moment after the kill.
+void EndGroup(const ProgramGroup& group,
+              std::optional<std::chrono::steady_clock::time_point> askedToEnd) {
   std::optional<std::chrono::steady_clock::time_point> killed;
   for (;;) {
-    int status = 0;
-    while (::waitpid(-group, &status, WNOHANG) > 0) {
-    }
-    if (::kill(-group, 0) != 0 && errno == ESRCH) return;
+    if (!Running(group)) return;
     const auto now = std::chrono::steady_clock::now();
     if (!askedToEnd) {
       AskGroupToEnd(group);
       askedToEnd = now;
     } else if (!killed && now - *askedToEnd > kProgramGrace) {
-      ::kill(-group, SIGKILL);
+      Signal(group, SIGKILL);
       killed = now;
     } else if (killed && now - *killed > std::chrono::seconds(1)) {
       return;  // one the kernel cannot end yet (in an uninterruptible wait): not for ever
@@ -386,29 +460,80 @@ void EndGroup(pid_t group, std::optional<std::chrono::steady_clock::time_point> 
   }
 }
 
+// Writes `text` as a line of its own on the terminal `fd`, for the sysop in the program there.
+void Tell(int fd, const std::string& text) {
+  const std::string line = "\r\n" + text + "\r\n";
+  WithoutTtou([fd, &line] {
+    std::string_view rest = line;
+    while (!rest.empty()) {
+      const ssize_t n = ::write(fd, rest.data(), rest.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+  });
+}
+
+// In the child, before the program is executed: closes every descriptor from 3 up but `keep`,
+// those the door was left by the BBS (another node's connection, say) as well as its own. Only
+// system calls here: the child of a process with threads may call nothing else.
+void CloseDescriptorsFrom3But(int keep) {
+  const auto closeRange = [](unsigned first, unsigned last) {
+    if (first > last || ::close_range(first, last, 0) == 0) return;
+    // A kernel without close_range: one at a time, up to the limit on open descriptors.
+    rlimit limit{};
+    rlim_t top = 1 << 20;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+      top = std::min<rlim_t>(top, limit.rlim_cur);
+    for (rlim_t fd = first; fd <= last && fd < top; ++fd)
+      ::close(static_cast<int>(fd));
+  };
+  closeRange(3, static_cast<unsigned>(keep) - 1);
+  closeRange(static_cast<unsigned>(keep) + 1, ~0U);
+}
+
 }  // namespace
 
-// Waits for the program the sysop runs (the leader of process group `child`). When the door is
-// asked to end meanwhile (SIGTERM: the BBS wants it gone), the whole group is asked to end too,
-// and killed if it has not ended two seconds later, so that the door can still leave the normal
-// way and give back the line and terminal. `askedToEnd` says when the group was asked.
-int LinuxPlatform::AwaitProgram(int child,
-                                std::optional<std::chrono::steady_clock::time_point>& askedToEnd) {
+// Waits for the program the sysop runs (the leader of process group or session `child`). When
+// the door is asked to end meanwhile (SIGTERM: the BBS wants it gone), the whole group is asked
+// to end too, and killed if it has not ended two seconds later, so that the door can still leave
+// the normal way and give back the line and terminal. A program that stops is ended the same
+// way: nothing but the door could continue it, and a door waiting for it would wait for ever.
+int LinuxPlatform::AwaitProgram(int child, bool ownSession, int terminal, const ProgramWatch& watch,
+                                std::optional<std::chrono::steady_clock::time_point>& askedToEnd,
+                                std::string& stopSignal) {
+  const ProgramGroup group{child, ownSession};
   for (;;) {
     int waitStatus = 0;
-    const pid_t done = ::waitpid(child, &waitStatus, WNOHANG);
-    if (done == child || (done < 0 && errno != EINTR)) return waitStatus;
+    const pid_t done = ::waitpid(child, &waitStatus, WNOHANG | WUNTRACED);
+    if (done == child && WIFSTOPPED(waitStatus)) {
+      if (stopSignal.empty()) {
+        stopSignal = SignalName(WSTOPSIG(waitStatus));
+        Tell(terminal, "*** The shell has stopped (" + stopSignal +
+                           "): the door ends it and goes back to the call.");
+      }
+      if (!askedToEnd) {
+        AskGroupToEnd(group);
+        askedToEnd = std::chrono::steady_clock::now();
+      }
+    } else if (done == child || (done < 0 && errno != EINTR)) {
+      return waitStatus;
+    }
+    if (watch) {
+      if (const std::string said = watch(); !said.empty()) Tell(terminal, said);
+    }
     if (!askedToEnd && TerminationRequested()) {
-      AskGroupToEnd(child);
+      AskGroupToEnd(group);
       askedToEnd = std::chrono::steady_clock::now();
     } else if (askedToEnd && std::chrono::steady_clock::now() - *askedToEnd > kProgramGrace) {
-      ::kill(-child, SIGKILL);
+      Signal(group, SIGKILL);
     }
     Pause(kProgramPoll);
   }
 }
 
-int LinuxPlatform::RunInteractive(const std::string& program, std::string& error) {
+int LinuxPlatform::RunInteractive(const std::string& program, std::string& error,
+                                  const ProgramWatch& watch) {
   // Like system(): the door ignores the terminal's interrupt and quit keys while the program runs,
   // and the program gets them with their usual effect.
   struct sigaction ignore {
@@ -438,10 +563,15 @@ int LinuxPlatform::RunInteractive(const std::string& program, std::string& error
   // output: those may be the caller's line.
   const int terminalIn = console_.InputDescriptor();
   const int terminalOut = console_.OutputDescriptor();
-  // When the program's terminal (the console's, else the door's standard input) is the door's
-  // controlling terminal and the door has its foreground, the program's group gets the foreground
-  // (the keys' signals, reading it) while it runs, and the door takes it back after.
-  const int programTerminal = terminalIn >= 0 ? terminalIn : STDIN_FILENO;
+  const bool onConsole = terminalIn >= 0 && terminalOut >= 0;
+  const int programTerminal = onConsole ? terminalIn : STDIN_FILENO;
+  const int programOutput = onConsole ? terminalOut : STDOUT_FILENO;
+  // When the program's terminal is the door's controlling terminal and the door has its
+  // foreground (a run from the sysop's own terminal), the program's group gets the foreground
+  // (the keys' signals, reading it) while it runs, and the door takes it back after. Otherwise
+  // the program leads a session of its own: under a BBS the door's controlling terminal is the
+  // caller's, where a shell in a group of the door's session would find itself in the
+  // background and stop itself.
   const pid_t doorGroup = ::getpgrp();
   const bool foreground = ::tcgetpgrp(programTerminal) == doorGroup;
   // Whatever the shell leaves running in the background becomes the door's child, so the door
@@ -449,21 +579,30 @@ int LinuxPlatform::RunInteractive(const std::string& program, std::string& error
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   const pid_t child = ::fork();
   if (child == 0) {
-    // A process group of its own, so that leaving can end everything started in it.
-    ::setpgid(0, 0);
-    if (foreground) WithoutTtou([programTerminal] { ::tcsetpgrp(programTerminal, ::getpid()); });
-    if (terminalIn >= 0 && terminalOut >= 0) {
+    if (foreground) {
+      // A process group of its own, so that leaving can end everything started in it.
+      ::setpgid(0, 0);
+      WithoutTtou([programTerminal] { ::tcsetpgrp(programTerminal, ::getpid()); });
+    } else {
+      ::setsid();
+    }
+    // The report of a failed start, on a descriptor the terminal's cannot take.
+    const int report = ::fcntl(startPipe[1], F_DUPFD_CLOEXEC, 3);
+    if (onConsole) {
       ::dup2(terminalIn, STDIN_FILENO);
       ::dup2(terminalOut, STDOUT_FILENO);
       ::dup2(terminalOut, STDERR_FILENO);
+      // Refused when the terminal is another session's controlling terminal (a tmux pane, the
+      // door's own terminal in the background); the program then has none.
+      if (!foreground) ::ioctl(STDIN_FILENO, TIOCSCTTY, 0);
     }
+    CloseDescriptorsFrom3But(report);
     ::sigaction(SIGINT, &oldInt, nullptr);
     ::sigaction(SIGQUIT, &oldQuit, nullptr);
-    ::close(startPipe[0]);
     char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
     ::execvp(program.c_str(), argv);
     const int code = errno;  // the exec failed: tell the parent why
-    [[maybe_unused]] ssize_t n = ::write(startPipe[1], &code, sizeof code);
+    [[maybe_unused]] ssize_t n = ::write(report, &code, sizeof code);
     ::_exit(127);
   }
   ::close(startPipe[1]);
@@ -471,23 +610,30 @@ int LinuxPlatform::RunInteractive(const std::string& program, std::string& error
   if (child < 0) {
     error = std::string("cannot start ") + program + ": " + std::strerror(errno);
   } else {
-    // Set in both, so that neither the door nor the program goes on before it is done.
-    ::setpgid(child, child);
-    if (foreground) WithoutTtou([programTerminal, child] { ::tcsetpgrp(programTerminal, child); });
+    // Set in both, so that neither the door nor the program goes on before it is done. (A
+    // session of its own is the child's alone to make: a group made for it first would refuse
+    // it.)
+    if (foreground) {
+      ::setpgid(child, child);
+      WithoutTtou([programTerminal, child] { ::tcsetpgrp(programTerminal, child); });
+    }
     int execError = 0;
     ssize_t got;
     do {
       got = ::read(startPipe[0], &execError, sizeof execError);
     } while (got < 0 && errno == EINTR);
     std::optional<std::chrono::steady_clock::time_point> askedToEnd;
-    const int waitStatus = AwaitProgram(child, askedToEnd);
+    std::string stopSignal;
+    const int waitStatus =
+        AwaitProgram(child, !foreground, programOutput, watch, askedToEnd, stopSignal);
     if (foreground)
       WithoutTtou([programTerminal, doorGroup] { ::tcsetpgrp(programTerminal, doorGroup); });
-    EndGroup(child, askedToEnd);
+    EndGroup(ProgramGroup{child, !foreground}, askedToEnd);
     if (got == static_cast<ssize_t>(sizeof execError)) {
       error = std::string("cannot start ") + program + ": " + std::strerror(execError);
     } else {
       status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+      if (!stopSignal.empty()) error = program + " stopped (" + stopSignal + ") and was ended";
     }
   }
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);

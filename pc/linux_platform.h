@@ -87,7 +87,16 @@ class LinuxPlatform : public Platform {
 
   std::string WorkingDirectory() override;
   std::optional<std::string> Environment(std::string_view name) override;
-  int RunInteractive(const std::string& program, std::string& error) override;
+  using Platform::RunInteractive;
+  // The program runs on the console's terminal (else on the door's standard input and output).
+  // When that terminal is the door's controlling terminal and the door has its foreground (a run
+  // from the sysop's own terminal), the program leads a process group of its own in the door's
+  // session, with the terminal's foreground while it runs. Otherwise it leads a session of its
+  // own, with the terminal as its controlling terminal when no other session has it, else with
+  // no controlling terminal at all: no stop for job control can reach it. It gets the terminal on
+  // descriptors 0, 1 and 2 and no other descriptor.
+  int RunInteractive(const std::string& program, std::string& error,
+                     const ProgramWatch& watch) override;
   void WriteError(std::string_view text) override;
   void WriteToTerminal(const std::string& device, std::string_view text) override;
   std::string SignalsReceived() override;
@@ -112,9 +121,14 @@ class LinuxPlatform : public Platform {
   void Draw();
   // Reads the console's keyboard now when it has not been read for a while and has keys waiting.
   void ReadKeysSoon();
-  // Waits for a program run by RunInteractive; its wait status. `askedToEnd` is set when the
-  // door, asked to end meanwhile, asked the program's group to end too.
-  int AwaitProgram(int child, std::optional<std::chrono::steady_clock::time_point>& askedToEnd);
+  // Waits for a program run by RunInteractive, the leader of a process group (`ownSession`
+  // false) or of a session; its wait status. Calls `watch` every pass and writes what it says on
+  // `terminal`. `askedToEnd` is set when the door, asked to end meanwhile, asked the program's
+  // group or session to end too, or when the program stopped; `stopSignal` then names the signal
+  // that stopped it.
+  int AwaitProgram(int child, bool ownSession, int terminal, const ProgramWatch& watch,
+                   std::optional<std::chrono::steady_clock::time_point>& askedToEnd,
+                   std::string& stopSignal);
   // The console's socket (linux_console_offer.cpp): what Wait() does for it each time (ends
   // handshakes that took too long, gives up a console whose terminal has gone), taking the
   // connections that wait, one connection's attach message, the attached one's messages, and

@@ -45,9 +45,12 @@ enum class LineDriver {
   kSerialDevice,  // a serial device driven through termios
 };
 
-// Whether the line speaks telnet underneath. kAuto: when it is a TCP socket. kOn: on any socket.
-// kOff: never (a BBS in front that strips telnet itself). A pseudo-terminal, a pipe or a serial
-// device never speaks telnet.
+// Whether the line speaks telnet underneath. kAuto: when it is a TCP socket; on standard input
+// and output (a caller's connection straight from the network) from the start, with the door's
+// offer; on a socket the BBS left open (the request's handle, a connection the BBS has
+// negotiated already) only once the peer sends a telnet command, and without an offer. kOn: on
+// any socket, from the start, with the offer. kOff: never (a BBS in front that strips telnet
+// itself). A pseudo-terminal, a pipe or a serial device never speaks telnet.
 enum class TelnetMode { kAuto, kOn, kOff };
 
 // What the line to open is told by.
@@ -61,6 +64,10 @@ struct LineRequest {
   // is standard input and output. kSerialDevice: when it is an open terminal it is the serial
   // line, used in place of opening `device`.
   int handle = -1;
+  // kInherited: a TCP port on this machine's loopback address (127.0.0.1) on which the BBS
+  // listens for its door; the door connects to it and that connection is the caller's line, as
+  // a socket left open would be. 0 for none. Only the loopback address is ever connected to.
+  int connectPort = 0;
   TelnetMode telnet = TelnetMode::kAuto;
 };
 
@@ -164,8 +171,16 @@ class Platform {
   virtual std::string WorkingDirectory() = 0;
   virtual std::optional<std::string> Environment(std::string_view name) = 0;
   // Runs `program` interactively on the sysop's terminal and waits for it. Returns its exit
-  // status, or -1 with the reason in `error` when it could not be started.
-  virtual int RunInteractive(const std::string& program, std::string& error) = 0;
+  // status, or -1 with the reason in `error` when it could not be started. A program that stops
+  // (SIGSTOP, say) is ended rather than waited for, and `error` then says so. While it runs,
+  // `watch` (when given) is called every few tens of milliseconds; what it returns, when not
+  // empty, is written at once as a line of its own on the program's terminal, for the sysop.
+  using ProgramWatch = std::function<std::string()>;
+  virtual int RunInteractive(const std::string& program, std::string& error,
+                             const ProgramWatch& watch) = 0;
+  int RunInteractive(const std::string& program, std::string& error) {
+    return RunInteractive(program, error, nullptr);
+  }
   // A message for the sysop before the console is set up (start-up errors): standard error on
   // Linux, never standard output, which may be the caller's line.
   virtual void WriteError(std::string_view text) = 0;

@@ -310,10 +310,23 @@ std::optional<std::string> SimPlatform::Environment(std::string_view name) {
   return it->second;
 }
 
-int SimPlatform::RunInteractive(const std::string& program, std::string& error) {
+int SimPlatform::RunInteractive(const std::string& program, std::string& error,
+                                const ProgramWatch& watch) {
   programsRun_.push_back(program);
-  if (runHandler_) return runHandler_(program, error);
-  return 0;
+  if (!runHandler_) return 0;
+  runningWatch_ = watch ? &watch : nullptr;
+  struct Done {
+    const ProgramWatch*& running;
+    ~Done() { running = nullptr; }
+  } done{runningWatch_};
+  return runHandler_(program, error);
+}
+
+std::string SimPlatform::WatchRunningProgram() {
+  if (runningWatch_ == nullptr) return {};
+  std::string said = (*runningWatch_)();
+  if (!said.empty()) programNotices_ += said + "\n";
+  return said;
 }
 
 std::string SimPlatform::TakeSent() {

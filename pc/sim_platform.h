@@ -81,7 +81,9 @@ class SimPlatform : public Platform {
   std::string LineDescription() override { return lineOpen_ ? "simulated line" : ""; }
   std::string WorkingDirectory() override { return directory_; }
   std::optional<std::string> Environment(std::string_view name) override;
-  int RunInteractive(const std::string& program, std::string& error) override;
+  using Platform::RunInteractive;
+  int RunInteractive(const std::string& program, std::string& error,
+                     const ProgramWatch& watch) override;
   void WriteError(std::string_view text) override { errors_ += text; }
   void WriteToTerminal(const std::string& device, std::string_view text) override {
     terminalWrites_ += device + ": " + std::string(text);
@@ -129,6 +131,12 @@ class SimPlatform : public Platform {
   void OnRunInteractive(std::function<int(const std::string&, std::string&)> handler) {
     runHandler_ = std::move(handler);
   }
+  // From inside the OnRunInteractive handler, as the real platform does every few tens of
+  // milliseconds while the program runs: calls the door's watch, if it gave one, and keeps what
+  // it says (ProgramNotices). Returns what it said.
+  std::string WatchRunningProgram();
+  // Every line the door's watch wrote on the running program's terminal, each ending in "\n".
+  const std::string& ProgramNotices() const { return programNotices_; }
   // As SIGTERM would: asks the door to end.
   void RequestTermination() { terminationRequested_ = true; }
   // How often the door gave its time slice away.
@@ -271,6 +279,8 @@ class SimPlatform : public Platform {
 
   std::map<std::string, std::string, std::less<>> environment_;
   std::function<int(const std::string&, std::string&)> runHandler_;
+  const ProgramWatch* runningWatch_ = nullptr;  // the watch of the program running now
+  std::string programNotices_;
   std::vector<std::string> programsRun_;
   std::string errors_;
   std::string terminalWrites_;

@@ -25,6 +25,11 @@ void Append(std::string& out, std::uint8_t verb, std::uint8_t option) {
 
 }  // namespace
 
+void TelnetCodec::WaitForPeer() {
+  parse_ = kWatching;
+  speaking_ = false;
+}
+
 std::string TelnetCodec::Offer() {
   std::string offer;
   for (const std::uint8_t option : {telnet::kEcho, telnet::kSuppressGoAhead, telnet::kBinary}) {
@@ -70,6 +75,26 @@ void TelnetCodec::Decode(std::string_view received, std::string& data, std::stri
           parse_ = kSub;  // IAC IAC inside: a 255 of the subnegotiation, not its end
         } else {
           Command(byte);  // a broken subnegotiation ends at the next command
+        }
+        continue;
+      case kWatching:
+        if (byte == telnet::kIac) {
+          parse_ = kWatchingIac;
+        } else {
+          data.push_back(static_cast<char>(byte));
+        }
+        continue;
+      case kWatchingIac:
+        if (byte == telnet::kIac) {
+          parse_ = kWatching;
+          data.push_back(static_cast<char>(byte));  // IAC IAC: one 255
+        } else if (byte >= telnet::kNop) {
+          speaking_ = true;  // the peer speaks telnet: this is its first command
+          Command(byte);
+        } else {
+          parse_ = kWatching;  // a 255 that starts no command, and the byte after it: data
+          data.push_back(static_cast<char>(telnet::kIac));
+          data.push_back(static_cast<char>(byte));
         }
         continue;
     }

@@ -36,6 +36,16 @@
 //   on get no answer, so even a hostile peer cannot keep the door answering.
 //
 // - Output: every 255 the door sends is doubled (IAC IAC).
+//
+// A codec told to wait for the peer (WaitForPeer) speaks no telnet until the peer does: it is for
+// a connection that someone else (the BBS) has already negotiated, whose peer may or may not be
+// a telnet client. Received bytes then pass unchanged, with one exception: a 255 is read
+// together with the byte after it (which may come in a later call, and the 255 waits for it).
+// IAC IAC is one 255, as it is for a telnet peer; IAC followed by a command byte (241 to 254:
+// WILL, WONT, DO, DONT, SB, NOP, GA, AYT, ...) shows that the peer speaks telnet, and from that
+// command on the codec decodes and answers as above (Speaking() turns true); a 255 followed by
+// any other byte (0 to 240) is the data byte 255, and the byte after it is data too. The codec
+// sends no offer of its own then: the peer, or the BBS before it, has settled the options.
 #pragma once
 
 #include <array>
@@ -73,6 +83,13 @@ class TelnetCodec {
   // How many times a client may turn one option on (per side) before the door refuses it.
   static constexpr int kMaxTurnsOn = 8;
 
+  // Makes a new codec wait for the peer to speak telnet first (see above). Call it before
+  // anything is decoded; Offer() is not used then.
+  void WaitForPeer();
+  // Whether telnet is spoken: from the start, or, for a codec that waits for the peer, since the
+  // peer's first command. Only then is the door's output escaped.
+  bool Speaking() const { return speaking_; }
+
   // The door's opening offer, to send first when the line opens. The codec then takes the
   // client's DO/DONT ECHO, SGA, BINARY and WILL/WONT BINARY as answers to it.
   std::string Offer();
@@ -92,11 +109,13 @@ class TelnetCodec {
 
  private:
   enum Parse : std::uint8_t {
-    kData,       // between commands
-    kCommand,    // after IAC
-    kOption,     // after IAC WILL/WONT/DO/DONT: the option comes next
-    kSub,        // inside IAC SB ... IAC SE
-    kSubCommand  // after IAC inside a subnegotiation
+    kData,        // between commands
+    kCommand,     // after IAC
+    kOption,      // after IAC WILL/WONT/DO/DONT: the option comes next
+    kSub,         // inside IAC SB ... IAC SE
+    kSubCommand,  // after IAC inside a subnegotiation
+    kWatching,    // waiting for the peer to speak telnet: bytes pass unchanged
+    kWatchingIac  // ... after a 255, which the next byte decides about
   };
   enum State : std::uint8_t {
     kNo,
@@ -113,6 +132,7 @@ class TelnetCodec {
   void Negotiate(std::uint8_t verb, std::uint8_t option, std::string& answers);
 
   Parse parse_ = kData;
+  bool speaking_ = true;
   std::uint8_t verb_ = 0;  // the WILL/WONT/DO/DONT waiting for its option
   bool afterCr_ = false;   // the last data byte was CR: a NUL or LF next belongs to it
   std::array<Option, 256> door_{};

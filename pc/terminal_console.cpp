@@ -263,6 +263,9 @@ bool TerminalConsole::Open(const std::string& device, const std::string& termina
   set_term(screen_);
   TellSizeOf(outFd);
   if (settingsKnown) RememberTerminal(inFd, settings, Farewell());
+  // Keys typed on the terminal while no door had it (a stray Alt-H between two calls) are not
+  // for this call.
+  ::tcflush(inFd, TCIFLUSH);
   raw();
   noecho();
   nonl();
@@ -279,6 +282,8 @@ bool TerminalConsole::Open(const std::string& device, const std::string& termina
   inputGone_ = false;
   repaint_ = true;
   cursorVisible_ = -1;
+  noticedRows_ = noticedColumns_ = 0;
+  noticeRow_ = -1;
   return true;
 }
 
@@ -349,6 +354,36 @@ void TerminalConsole::DrawCell(int row, int column, std::uint8_t character,
   ++cellsDrawn_;
 }
 
+std::string SizeNotice(int rows, int columns) {
+  std::string notice = "Terminal " + std::to_string(columns) + "x" + std::to_string(rows) + " < " +
+                       std::to_string(kScreenColumns) + "x" + std::to_string(kScreenRows) + ":";
+  if (rows < kScreenRows) {
+    notice += rows + 1 == kScreenRows
+                  ? " row " + std::to_string(kScreenRows)
+                  : " rows " + std::to_string(rows + 1) + "-" + std::to_string(kScreenRows);
+    notice += " (status)";
+    if (columns < kScreenColumns) notice += " and";
+  }
+  if (columns < kScreenColumns) {
+    notice += columns + 1 == kScreenColumns ? " column " + std::to_string(kScreenColumns)
+                                            : " columns " + std::to_string(columns + 1) + "-" +
+                                                  std::to_string(kScreenColumns);
+  }
+  return notice + " not shown";
+}
+
+// The notice on the terminal's bottom row, as much of it as fits (the last column is left alone:
+// a terminal may scroll when its last cell is written).
+void TerminalConsole::DrawSizeNotice() {
+  const std::string notice = SizeNotice(LINES, COLS);
+  const int width = std::max(0, COLS - 1);
+  std::string shown = notice.substr(0, static_cast<std::size_t>(width));
+  shown.resize(static_cast<std::size_t>(width), ' ');
+  wattrset(stdscr, A_REVERSE);
+  mvwaddnstr(stdscr, noticeRow_, 0, shown.c_str(), width);
+  wattrset(stdscr, A_NORMAL);
+}
+
 void TerminalConsole::Draw(const VideoMemory& video) {
   if (screen_ == nullptr || suspended_) return;
   set_term(screen_);
@@ -356,15 +391,36 @@ void TerminalConsole::Draw(const VideoMemory& video) {
     TellSizeOf(outputFd_);
     repaint_ = true;
   }
+  // A terminal smaller than the page: the sysop is told once for each size, on its bottom row,
+  // which the page's row gets back when the notice's time is over.
+  const auto now = std::chrono::steady_clock::now();
+  const bool small = LINES < kScreenRows || COLS < kScreenColumns;
+  bool newNotice = false;
+  if (!small) {
+    noticedRows_ = noticedColumns_ = 0;
+    if (noticeRow_ >= 0) repaint_ = true;
+    noticeRow_ = -1;
+  } else if (LINES != noticedRows_ || COLS != noticedColumns_) {
+    noticedRows_ = LINES;
+    noticedColumns_ = COLS;
+    noticeRow_ = LINES - 1;
+    noticeUntil_ = now + kSizeNoticeTime;
+    newNotice = true;
+  } else if (noticeRow_ >= 0 && now >= noticeUntil_) {
+    noticeRow_ = -1;
+    repaint_ = true;
+  }
   const bool cursorMoved =
       video.cursorRow != shownCursorRow_ || video.cursorColumn != shownCursorColumn_;
-  if (!repaint_ && !cursorMoved && std::memcmp(shown_.data(), video.bytes.data(), kPageBytes) == 0)
+  if (!repaint_ && !cursorMoved && !newNotice &&
+      std::memcmp(shown_.data(), video.bytes.data(), kPageBytes) == 0)
     return;
 
   if (repaint_) werase(stdscr);
   const int rows = std::min(kScreenRows, LINES);
   const int columns = std::min(kScreenColumns, COLS);
   for (int row = 0; row < rows; ++row) {
+    if (row == noticeRow_ && !newNotice && !repaint_) continue;  // the notice holds it
     const std::size_t rowStart = static_cast<std::size_t>(row) * kBytesPerRow;
     if (!repaint_ &&
         std::memcmp(shown_.data() + rowStart, video.bytes.data() + rowStart, kBytesPerRow) == 0)
@@ -378,6 +434,7 @@ void TerminalConsole::Draw(const VideoMemory& video) {
     }
   }
   std::copy_n(video.bytes.begin(), kPageBytes, shown_.begin());
+  if (noticeRow_ >= 0 && (newNotice || repaint_)) DrawSizeNotice();
 
   const bool cursorOnScreen = video.cursorRow >= 1 && video.cursorRow <= rows &&
                               video.cursorColumn >= 1 && video.cursorColumn <= columns;

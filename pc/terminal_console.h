@@ -11,15 +11,22 @@
 // - the hardware cursor is put where the door last put it;
 // - only the cells that changed since the last drawing are drawn again;
 // - a terminal smaller than 80 x 25 shows the top left part that fits; when the terminal changes
-//   size (SIGWINCH) the next drawing follows the new size.
+//   size (SIGWINCH) the next drawing follows the new size. The sysop is told so on the terminal's
+//   bottom row, in reverse video, for kSizeNoticeTime after the first drawing at each size
+//   smaller than the page ("Terminal 70x20 < 80x25: rows 21-25 (status) and columns 71-80 not
+//   shown"); that row of the page is drawn again afterwards.
 //
 // Keys: what the terminal sends becomes PC keys (console_keys.h).
+//
+// Keys: what the terminal sent before the console took it over (keys typed while no door ran)
+// is thrown away when it is opened; only keys typed since reach the door.
 //
 // Close, and the destructor, give the terminal back as it was: its modes, its screen (the
 // terminal's alternate screen is left), the cursor shown.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -31,6 +38,13 @@
 struct screen;  // the terminal library's SCREEN
 
 namespace wirefox::pc {
+
+// How long the notice of a terminal smaller than the page stays on its bottom row.
+inline constexpr std::chrono::seconds kSizeNoticeTime{5};
+
+// What the sysop is told of a terminal of `rows` x `columns` smaller than the page: which rows
+// and columns of the page it does not show.
+std::string SizeNotice(int rows, int columns);
 
 class TerminalConsole {
  public:
@@ -77,6 +91,7 @@ class TerminalConsole {
  private:
   void SetUpColours();
   void DrawCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
+  void DrawSizeNotice();
 
   screen* screen_ = nullptr;
   std::FILE* in_ = nullptr;
@@ -94,6 +109,12 @@ class TerminalConsole {
   int shownCursorRow_ = 0;
   int shownCursorColumn_ = 0;
   std::uint64_t cellsDrawn_ = 0;
+  // The size the sysop was last told of (0 x 0: none, or the terminal is not smaller than the
+  // page), and the row (from 0) the notice holds until `noticeUntil_`, -1 for none.
+  int noticedRows_ = 0;
+  int noticedColumns_ = 0;
+  int noticeRow_ = -1;
+  std::chrono::steady_clock::time_point noticeUntil_{};
   int givenFd_ = -1;  // while OpenDescriptor opens it
 };
 

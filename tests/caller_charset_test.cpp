@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/door_fixture.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/open_door.h"
 #include "wirefox/door/serial_line.h"
@@ -17,7 +18,6 @@
 #include "wirefox/output/output_primitives.h"
 #include "wirefox/pc/cp437.h"
 #include "wirefox/pc/program_exit.h"
-#include "tests/support/door_fixture.h"
 
 namespace wirefox {
 namespace {
@@ -421,6 +421,8 @@ class CharsetAtOpening : public test::SimTest {
     DoorStateTable states;
     BuildDoorTables(texts, states);
     DoorSession.CallerCharset = static_cast<std::int16_t>(charset);
+    // Port 0 stands for a local run here, which the sysop asks for.
+    DoorSession.LocalRequested = std::string_view(port) == "0" ? 1 : 0;
     std::int16_t irq = 0;
     OpenDoor(texts, states, 0, 0, irq);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct GoodLine {
   std::optional<std::string> log = std::nullopt;
   std::optional<std::string> node = std::nullopt;
   std::optional<std::string> screens = std::nullopt;
+  bool local = false;
 };
 
 const GoodLine kGoodLines[] = {
@@ -72,7 +74,56 @@ const GoodLine kGoodLines[] = {
      std::nullopt,
      0},
     {"ALoneDashIsAName", {"-"}, "-"},
+    // The short forms, as a BBS whose command line is short would be given them; with the drop
+    // file on the command line no configuration file is needed.
+    {"ShortFormsWithSeparateValues",
+     {"-d", "/bbs/node3/door32.sys", "-e", "ansi", "-c", "utf8", "-t", "off", "-l", "w.log", "-n",
+      "3", "-s", "art"},
+     "",
+     "/bbs/node3/door32.sys",
+     EmulationChoice::kAnsi,
+     1,
+     2,
+     "w.log",
+     "3",
+     "art"},
+    {"ShortFormsWithJoinedValues",
+     {"-d/bbs/node3/DOOR.SYS", "-n3", "-lw.log", "x.cfg"},
+     "x.cfg",
+     "/bbs/node3/DOOR.SYS",
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     "w.log",
+     "3"},
+    {"LocalNeedsNoConfiguration",
+     {"-L"},
+     "",
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     true},
+    {"LocalWithADropFile",
+     {"--local", "--drop-file", "DOOR.SYS", "x.cfg"},
+     "x.cfg",
+     "DOOR.SYS",
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     true},
 };
+
+// Shown by their labels in test lists (their bytes hold pointers, different in every run).
+void PrintTo(const GoodLine& c, std::ostream* out) {
+  *out << c.label;
+}
 
 class CommandLineGood : public ::testing::TestWithParam<GoodLine> {};
 
@@ -89,6 +140,7 @@ TEST_P(CommandLineGood, FillsTheOptionsAndTheTail) {
   EXPECT_EQ(o.logFile, c.log);
   EXPECT_EQ(o.node, c.node);
   EXPECT_EQ(o.screenFolder, c.screens);
+  EXPECT_EQ(o.local, c.local);
   EXPECT_FALSE(o.help);
   EXPECT_FALSE(o.version);
 }
@@ -122,8 +174,16 @@ const BadLine kBadLines[] = {
      {"--telnet", "OFF", "x.cfg"},
      "invalid value 'OFF' for --telnet (auto, on or off)"},
     {"NoConfiguration", {"--telnet", "off"}, "no configuration file named"},
+    {"NoConfigurationNorDropFile", {"-n", "3", "-l", "w.log"}, "no configuration file named"},
+    {"ShortMissingValue", {"-d"}, "option '-d' needs a value"},
+    {"ShortEmptyValue", {"-l", "", "x.cfg"}, "empty value for -l"},
+    {"ShortBadValue", {"-tyes", "x.cfg"}, "invalid value 'yes' for -t (auto, on or off)"},
     {"NothingAtAll", {}, "no configuration file named"},
 };
+
+void PrintTo(const BadLine& c, std::ostream* out) {
+  *out << c.label;
+}
 
 class CommandLineBad : public ::testing::TestWithParam<BadLine> {};
 
@@ -135,15 +195,39 @@ TEST_P(CommandLineBad, NamesWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(Lines, CommandLineBad, ::testing::ValuesIn(kBadLines),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// --connect takes a TCP port number and nothing else: the door only ever connects to 127.0.0.1.
+TEST(CommandLineConnect, TakesAPortNumber) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<std::int32_t> port;
+    std::string error;
+  };
+  const std::string bad = " for --connect (a TCP port number, 1 to 65535)";
+  const Case cases[] = {
+      {{"-p", "4321", "-d", "door32.sys"}, 4321, ""},
+      {{"--connect=65535", "x.cfg"}, 65535, ""},
+      {{"--connect", "0", "x.cfg"}, std::nullopt, "invalid value '0'" + bad},
+      {{"--connect", "65536", "x.cfg"}, std::nullopt, "invalid value '65536'" + bad},
+      {{"--connect", "host:23", "x.cfg"}, std::nullopt, "invalid value 'host:23'" + bad},
+      {{"--connect", "-1", "x.cfg"}, std::nullopt, "invalid value '-1'" + bad},
+  };
+  for (const Case& c : cases) {
+    const ParsedCommandLine parsed = ParseCommandLine(c.arguments);
+    EXPECT_EQ(parsed.error, c.error) << c.arguments[1];
+    if (c.error.empty()) {
+      EXPECT_EQ(parsed.options.connectPort, c.port);
+    }
+  }
+}
+
 using ProgramArguments = test::SimTest;
 
 TEST_F(ProgramArguments, ABadCommandLineGivesOneLineTheUsageAndExitCode2) {
   std::string out;
   EXPECT_EQ(RunProgramWithArguments({"--bogus", "wirefox.cfg"}, out), pc::kExitUsage);
   EXPECT_EQ(out, "");
-  EXPECT_EQ(sim.Errors(),
-            "wirefox: unknown option '--bogus'\nusage: wirefox [OPTIONS] CONFIG\n"
-            "Try 'wirefox --help' for the options.\n");
+  EXPECT_EQ(sim.Errors(), "wirefox: unknown option '--bogus'\n" + UsageText() +
+                              "Try 'wirefox --help' for the options.\n");
   EXPECT_EQ(sim.Sent(), "");
   EXPECT_EQ(sim.LineOpenCount(), 0);
 }
@@ -152,8 +236,9 @@ TEST_F(ProgramArguments, HelpAndVersionGoToStandardOutputAndEndAtOnce) {
   std::string out;
   EXPECT_EQ(RunProgramWithArguments({"--help"}, out), 0);
   EXPECT_EQ(out.rfind(UsageText(), 0), 0u);
-  for (const char* option : {"--drop-file", "--emulation", "--charset", "--telnet", "--log",
-                             "--node", "--help", "--version"}) {
+  for (const char* option : {"-d, --drop-file", "-L, --local", "-e, --emulation", "-c, --charset",
+                             "-t, --telnet", "-l, --log", "-n, --node", "-s, --screens",
+                             "-p, --connect", "-h, --help", "-V, --version"}) {
     EXPECT_NE(out.find(option), std::string::npos) << option << " is not in the help";
   }
   out.clear();

@@ -12,7 +12,7 @@ test's, on which `wirefox-console` runs:
   node 1's socket file is gone;
 - attached to node 2, a second console program is told "busy" (exit code 4); Ctrl-] detaches
   (exit code 0) and the call goes on (the caller's key still moves the game on); attaching again
-  works, and its Alt-X ends node 2;
+  works, and its Alt-X ends node 2; the sysop's shell (Alt-J) runs on the attached terminal;
 - a console program that sends the caller's own terminal is refused;
 - a console program that connects and sends nothing stalls no door: the caller is still served,
   and the door drops the connection after its patience;
@@ -157,6 +157,7 @@ class Test:
         self.env = {k: v for k, v in os.environ.items()
                     if not k.startswith("DOOR_") and k not in ("LANG", "LC_ALL", "LC_CTYPE")}
         self.env["TERM"] = "xterm"
+        self.env["SHELL"] = "/bin/sh"
         for name in ("doorsys.cfg", "welcome.ans", "menu.ans", "goodbye.ans"):
             shutil.copy(os.path.join(examples, name), scratch)
         os.mkdir(os.path.join(scratch, "node1"))
@@ -349,6 +350,19 @@ def main():
         check(code == 4 and "busy" in second.errors(),
               f"a second console on node 2: exit code {code}, {second.errors()!r}")
         second.close()
+        # The sysop's shell (Alt-J) runs on the attached terminal, and the console comes back.
+        mark = len(sysop.output)
+        sysop.send(b"\x1bj")
+        check(sysop.await_text("Type EXIT to return to door", since=mark),
+              f"Alt-J on node 2: {shown_text(sysop.output[mark:])[-500:]!r}")
+        time.sleep(0.5)
+        sysop.send(b"echo shell-on-$((6*7))\r")
+        check(sysop.await_text("shell-on-42", since=mark),
+              f"the shell on node 2's console: {shown_text(sysop.output[mark:])[-500:]!r}")
+        mark = len(sysop.output)
+        sysop.send(b"exit\r")
+        check(sysop.await_text("Returned from DOS", since=mark),
+              f"back from the shell: {shown_text(sysop.output[mark:])[-500:]!r}")
         sysop.send(b"\x1d")
         code = sysop.wait()
         check(code == 0 and "detached from node 2; the call goes on" in sysop.errors(),

@@ -20,11 +20,12 @@ namespace wirefox {
 namespace {
 
 TEST(ConsoleDirOption, TakesAFolderInItsLongAndShortForm) {
-  EXPECT_EQ(ParseCommandLine({"--console-dir", "/srv/consoles", "x.cfg"}).options.consoleFolder,
+  EXPECT_EQ(ParseCommandLine({"--console-dir", "/srv/consoles", "x.cfg"}).options.consoleDir,
             "/srv/consoles");
-  EXPECT_EQ(ParseCommandLine({"--console-dir=/srv/c", "x.cfg"}).options.consoleFolder, "/srv/c");
-  EXPECT_EQ(ParseCommandLine({"-C", "/srv/c", "x.cfg"}).options.consoleFolder, "/srv/c");
-  EXPECT_EQ(ParseCommandLine({"x.cfg"}).options.consoleFolder, std::nullopt);
+  EXPECT_EQ(ParseCommandLine({"--console-dir=/srv/c", "x.cfg"}).options.consoleDir, "/srv/c");
+  EXPECT_EQ(ParseCommandLine({"-C", "/srv/c", "x.cfg"}).options.consoleDir, "/srv/c");
+  EXPECT_EQ(ParseCommandLine({"-C/srv/c", "x.cfg"}).options.consoleDir, "/srv/c");
+  EXPECT_EQ(ParseCommandLine({"x.cfg"}).options.consoleDir, std::nullopt);
   EXPECT_EQ(ParseCommandLine({"-C", "", "x.cfg"}).error, "empty value for -C");
   EXPECT_EQ(ParseCommandLine({"--console-dir"}).error, "option '--console-dir' needs a value");
   EXPECT_NE(HelpText().find("-C, --console-dir DIR"), std::string::npos);

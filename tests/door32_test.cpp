@@ -3,9 +3,13 @@
 // makes of it and of the options that go with it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/call_fixture.h"
+#include "tests/support/door_files.h"
+#include "tests/support/sim_fixture.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/main/command_line.h"
 #include "wirefox/main/door_state.h"
@@ -14,9 +18,6 @@
 #include "wirefox/main/startup.h"
 #include "wirefox/main/startup_failure.h"
 #include "wirefox/pc/program_exit.h"
-#include "tests/support/call_fixture.h"
-#include "tests/support/door_files.h"
-#include "tests/support/sim_fixture.h"
 
 namespace wirefox {
 namespace {
@@ -179,10 +180,25 @@ TEST_F(Door32Program, ASerialTypeWithoutAHandleGoesTheConfigurationsWay) {
   EXPECT_EQ(sim.LastLineRequest().handle, -1);
 }
 
-TEST_F(Door32Program, LocalCommTypeOpensNoLine) {
-  Write(Door32Lines("0", "0"));
-  EXPECT_EQ(Run({"--drop-file", "node3/door32.sys", "wirefox.cfg"}), 0);
+// Comm type 0 ("local") is what a BBS writes for a door it runs on a pseudo-terminal: the caller
+// is on standard input and output, and no console is shown there. Only --local makes it local.
+TEST_F(Door32Program, LocalCommTypeIsTheCallerOnStandardInputAndOutput) {
+  Write(Door32Lines("0", "-1"));
+  std::optional<std::string> console = "not looked at";
+  sim.After(10, [&](pc::SimPlatform&) { console = sim.ConsoleDevice(); });
+  EXPECT_EQ(Run({"--charset", "cp437", "--drop-file", "node3/door32.sys", "wirefox.cfg"}), 0);
+  ASSERT_EQ(sim.LineOpenCount(), 1);
+  EXPECT_EQ(sim.LastLineRequest().driver, pc::LineDriver::kInherited);
+  EXPECT_EQ(sim.LastLineRequest().handle, -1);
+  EXPECT_EQ(console, std::nullopt);
+  EXPECT_EQ(DoorSession.LocalMode, 0);
+}
+
+TEST_F(Door32Program, LocalCommTypeWithLocalOpensNoLine) {
+  Write(Door32Lines("0", "-1"));
+  EXPECT_EQ(Run({"--local", "--drop-file", "node3/door32.sys", "wirefox.cfg"}), 0);
   EXPECT_EQ(sim.LineOpenCount(), 0);
+  EXPECT_EQ(DoorSession.LocalMode, 1);
 }
 
 TEST_F(Door32Program, TheTelnetSettingComesFromTheOptionOrTheEnvironment) {

@@ -593,9 +593,9 @@ class Door32Call : public ::testing::Test {
     return code;
   }
 
-  // The client answers the door's offers as Debian's telnet client does: it takes the door's
-  // echo and suppressed go-ahead, and binary both ways.
-  void AgreeToTheOffers() const {
+  // The client asks for what Debian's telnet client agrees to: the door's echo and suppressed
+  // go-ahead, and binary both ways.
+  void AskForTheOptions() const {
     Put(caller, std::string_view("\xff\xfd\x01\xff\xfd\x03\xff\xfd\x00\xff\xfb\x00", 12));
   }
 
@@ -610,19 +610,22 @@ class Door32Call : public ::testing::Test {
 };
 
 // The caller plays to the door's last screen and leaves with a key: everything went over the
-// socket, telnet underneath, and the door ends with exit code 0.
+// socket, and the door ends with exit code 0. The connection is one the BBS has negotiated, so the
+// door offers nothing; the caller here speaks telnet all the same, and is answered from its
+// first command on.
 TEST_F(Door32Call, TheCallerPlaysOnTheInheritedSocketAndLeaves) {
   ASSERT_TRUE(screen->Await(kDisclaimerPrompt)) << screen->Shown() << Errors();
-  const std::vector<std::string> offers = {
-      {"\xff\xfb\x01"}, {"\xff\xfb\x03"}, {"\xff\xfb\x00", 3}, {"\xff\xfd\x00", 3}};
-  for (const std::string& offer : offers)
-    EXPECT_NE(std::find(screen->Commands().begin(), screen->Commands().end(), offer),
-              screen->Commands().end())
-        << "IAC " << static_cast<int>(static_cast<unsigned char>(offer[1])) << " "
-        << static_cast<int>(offer[2]);
-  AgreeToTheOffers();
+  EXPECT_TRUE(screen->Commands().empty()) << "the door made no offer";
+  AskForTheOptions();
   Put(caller, "x");
   ASSERT_TRUE(screen->Await(kWelcomePrompt)) << screen->Shown();
+  const std::vector<std::string> answers = {
+      {"\xff\xfb\x01"}, {"\xff\xfb\x03"}, {"\xff\xfb\x00", 3}, {"\xff\xfd\x00", 3}};
+  for (const std::string& answer : answers)
+    EXPECT_NE(std::find(screen->Commands().begin(), screen->Commands().end(), answer),
+              screen->Commands().end())
+        << "IAC " << static_cast<int>(static_cast<unsigned char>(answer[1])) << " "
+        << static_cast<int>(answer[2]);
   // Return as a telnet client sends it outside binary mode, CR NUL: one key, Return.
   Put(caller, std::string("\r\0", 2));
   ASSERT_TRUE(screen->Await(kStatsPrompt)) << screen->Shown();

@@ -15,12 +15,12 @@
 
 #include "game/game_random.h"
 #include "game/game_state.h"
+#include "tests/support/call_fixture.h"
+#include "tests/support/game_fixture.h"
 #include "wirefox/input/keys.h"
 #include "wirefox/main/door_state.h"
 #include "wirefox/main/event_timer.h"
 #include "wirefox/pc/clock.h"
-#include "tests/support/call_fixture.h"
-#include "tests/support/game_fixture.h"
 
 namespace wirefox {
 namespace {
@@ -200,6 +200,43 @@ TEST_F(GameScript, EscDropsThePretendedCall) {
         << sent;
     EXPECT_EQ(sent.find("never sent"), std::string::npos);
     EXPECT_EQ(sim.PendingCallerBytes(), 0u) << "the rest of the sequence is flushed";
+  }
+}
+
+// In a local run the sysop is the caller: a key on the console during a pause is looked at by the
+// watcher at once. Esc drops the pretended call there and then; any other key is thrown away,
+// so the pauses after it last their time instead of each ending at once on the key left behind.
+TEST_F(GameScript, InALocalRunAConsoleKeyDuringAPauseIsTheCallersKey) {
+  struct Case {
+    const char* what;
+    std::string key;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"Esc drops the call at once", "\x1b", true},
+      {"another key is thrown away", "k", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReopenCall(2, true);
+    ArmEventTimer(6);
+    const std::uint64_t start = sim.Elapsed();
+    sim.At(start + 40, [&c](pc::SimPlatform& s) { s.PressKeys(c.key); });
+    // The key that the drop message waits for (on the console: nothing goes to a line).
+    if (c.dropped) sim.At(start + 45, [](pc::SimPlatform& s) { s.PressKeys(" "); });
+    const bool dropped = Dropped([] {
+      GamePause(5);
+      GamePause(2);
+    });
+    EXPECT_EQ(dropped, c.dropped);
+    if (c.dropped) {
+      EXPECT_NE(sim.ScreenText().find(kDropMessage), std::string::npos);
+      EXPECT_EQ(TicksSince(start), 45u) << "the drop message came with the key, not 6 s later";
+    } else {
+      EXPECT_EQ(TicksSince(start), 40u + 36u) << "the next pause lasts its 2 seconds";
+      EXPECT_EQ(sim.PendingKeys(), 0u) << "the key is gone";
+    }
+    sim.TakeSent();
   }
 }
 

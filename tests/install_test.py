@@ -192,6 +192,13 @@ def main():
                      os.path.join(prefix, "share", "doc", "wirefox", "README.md")]:
             if not os.path.isfile(path):
                 fail(f"not installed: {os.path.relpath(path, prefix)}")
+        # The installed manual page names the installed files: its example can be pasted.
+        manual_page = os.path.join(prefix, "share", "man", "man6", "wirefox.6")
+        with open(manual_page, encoding="utf-8") as page:
+            manual = page.read()
+        roff_data = os.path.join(prefix, "share", "wirefox").replace("-", "\\-")
+        if roff_data not in manual or "/usr/share/" in manual:
+            fail(f"the installed wirefox.6 does not name the installed data folder {roff_data}")
         # Every relative link of the installed README and guides reaches an installed file.
         doc = os.path.join(prefix, "share", "doc", "wirefox")
         for folder, _, names in os.walk(doc):

@@ -6,11 +6,16 @@
 
 #include <sys/stat.h>
 
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/sysmacros.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <initializer_list>
+#include <optional>
 #include <thread>
 
 #include "wirefox/pc/clock.h"
@@ -300,6 +305,147 @@ TEST(LinuxPlatform, TheShellHasTheTerminalsForegroundAndTheDoorTakesItBack) {
   ASSERT_TRUE(in >> shell >> group >> foreground);
   EXPECT_EQ(group, shell) << "a process group of its own";
   EXPECT_EQ(foreground, shell) << "in the terminal's foreground";
+}
+
+// Reads both masters until `child` ends or the patience runs out (then it is killed); its wait
+// status, or nothing when it had to be killed.
+std::optional<int> AwaitChildReading(pid_t child, std::initializer_list<int> masters,
+                                     std::string* firstOutput = nullptr) {
+  int status = 0;
+  const bool ended = WaitUntil([&] {
+    bool first = true;
+    for (int master : masters) {
+      char buffer[8192];
+      pollfd p{master, POLLIN, 0};
+      while (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        if (first && firstOutput != nullptr) firstOutput->append(buffer, n);
+      }
+      first = false;
+    }
+    return ::waitpid(child, &status, WNOHANG) == child;
+  });
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return std::nullopt;
+  }
+  return status;
+}
+
+// The terminal number /proc/PID/stat gives for the terminal device at `path`.
+long TerminalNumber(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return -1;
+  const unsigned long major = major(status.st_rdev), minor = minor(status.st_rdev);
+  return static_cast<long>((minor & 0xff) | (major << 8) | ((minor & ~0xffUL) << 12));
+}
+
+// Under a BBS the door's controlling terminal is the caller's pseudo-terminal and the console is
+// another terminal. The shell then leads a session of its own: with the console's terminal as
+// its controlling terminal and in its foreground when no other session has that terminal, else
+// with no controlling terminal at all, so that it never finds itself in a background group and
+// stops itself. The door runs in a child process whose session has the caller's terminal.
+TEST(LinuxPlatform, UnderABbsTheShellLeadsASessionOfItsOwn) {
+  test::TempDir dir;
+  const std::string out = dir.Path() + "/session.txt";
+  // The shell's pid, group, session, controlling terminal and that terminal's foreground group.
+  const std::string script =
+      dir.Write("shell.sh",
+                "#!/bin/sh\nset -- $(sed 's/.*) //' /proc/$$/stat)\necho \"$$ $3 $4 "
+                "$5 $6\" > " +
+                    out + "\n");
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  for (const bool consoleTaken : {false, true}) {
+    SCOPED_TRACE(consoleTaken ? "the console's terminal is another session's"
+                              : "the console's terminal is nobody's");
+    std::remove(out.c_str());
+    PseudoTerminal caller;
+    PseudoTerminal console;
+    // A tmux pane, say: another session has the console's terminal.
+    pid_t holder = -1;
+    if (consoleTaken) {
+      int ready[2];
+      ASSERT_EQ(::pipe(ready), 0);
+      holder = ::fork();
+      if (holder == 0) {
+        ::setsid();
+        const int terminal = ::open(console.Path().c_str(), O_RDWR);
+        if (terminal >= 0 && ::ioctl(terminal, TIOCSCTTY, 0) == 0) {
+          [[maybe_unused]] ssize_t n = ::write(ready[1], "r", 1);
+        }
+        ::pause();
+        ::_exit(0);
+      }
+      ::close(ready[1]);
+      char c = 0;
+      ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the holder took the terminal";
+      ::close(ready[0]);
+    }
+    const pid_t door = ::fork();
+    if (door == 0) {
+      ::setsid();
+      const int terminal = ::open(caller.Path().c_str(), O_RDWR);
+      if (terminal < 0 || ::ioctl(terminal, TIOCSCTTY, 0) != 0) ::_exit(2);
+      ::dup2(terminal, STDIN_FILENO);
+      ::dup2(terminal, STDOUT_FILENO);
+      ::setenv("DOOR_CONSOLE_TERM", "xterm-256color", 1);
+      pc::LinuxPlatform platform;
+      std::string error;
+      if (!platform.OpenConsole(console.Path(), error)) ::_exit(3);
+      if (platform.RunInteractive(script, error) != 0) ::_exit(4);
+      platform.CloseConsole();
+      ::_exit(0);
+    }
+    const std::optional<int> status = AwaitChildReading(door, {console.Master(), caller.Master()});
+    if (holder > 0) {
+      ::kill(holder, SIGKILL);
+      ::waitpid(holder, nullptr, 0);
+    }
+    ASSERT_TRUE(status.has_value()) << "the door hung";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    std::ifstream in(out);
+    long shell = 0, group = 0, session = 0, terminal = 0, foreground = 0;
+    ASSERT_TRUE(in >> shell >> group >> session >> terminal >> foreground);
+    EXPECT_EQ(session, shell) << "a session of its own";
+    EXPECT_EQ(group, shell);
+    if (consoleTaken) {
+      EXPECT_EQ(terminal, 0) << "no controlling terminal";
+    } else {
+      EXPECT_EQ(terminal, TerminalNumber(console.Path())) << "the console's terminal";
+      EXPECT_EQ(foreground, shell) << "in the terminal's foreground";
+    }
+  }
+}
+
+// A shell that stops (SIGSTOP from outside, a stop for job control) does not hold the door: the
+// door sees the stop, says so on the console's terminal, ends the shell and goes on.
+TEST(LinuxPlatform, AShellThatStopsIsEndedAndTheDoorGoesOn) {
+  test::TempDir dir;
+  const std::string script = dir.Write("shell.sh", "#!/bin/sh\nkill -STOP $$\nexec sleep 30\n");
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  PseudoTerminal console;
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t door = ::fork();
+  if (door == 0) {
+    ::setenv("DOOR_CONSOLE_TERM", "xterm-256color", 1);
+    pc::LinuxPlatform platform;
+    std::string error;
+    if (!platform.OpenConsole(console.Path(), error)) ::_exit(3);
+    platform.RunInteractive(script, error);
+    platform.CloseConsole();
+    ::_exit(error == script + " stopped (SIGSTOP) and was ended" ? 0 : 4);
+  }
+  std::string shown;
+  const std::optional<int> status = AwaitChildReading(door, {console.Master()}, &shown);
+  ASSERT_TRUE(status.has_value()) << "the door waited for the stopped shell";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << " (4: the error)";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+  EXPECT_NE(shown.find("*** The shell has stopped (SIGSTOP): the door ends it and goes back to "
+                       "the call."),
+            std::string::npos)
+      << shown;
 }
 
 // Standard error that shares a non-blocking file with the caller's line: a full buffer delays the

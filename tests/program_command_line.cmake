@@ -26,7 +26,7 @@ if(NOT code STREQUAL "0" OR NOT out MATCHES "^wirefox [0-9]+\\.[0-9]+\\.[0-9]+\n
 endif()
 
 run_door(--colour red wirefox.cfg)
-set(expected "wirefox: unknown option '--colour'\nusage: wirefox [OPTIONS] CONFIG\nTry 'wirefox --help' for the options.\n")
+set(expected "wirefox: unknown option '--colour'\nusage: wirefox [OPTIONS] CONFIG\n   or: wirefox [OPTIONS] --drop-file PATH|--local [CONFIG]\nTry 'wirefox --help' for the options.\n")
 if(NOT code STREQUAL "2" OR NOT out STREQUAL "" OR NOT err STREQUAL expected)
   message(FATAL_ERROR "--colour: exit code ${code}, output [${out}], errors [${err}]")
 endif()

@@ -9,6 +9,9 @@
 #include <ostream>
 #include <vector>
 
+#include "tests/support/call_fixture.h"
+#include "tests/support/door_files.h"
+#include "tests/support/sim_fixture.h"
 #include "wirefox/door/caller_charset.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/open_door.h"
@@ -16,9 +19,6 @@
 #include "wirefox/main/event_timer.h"
 #include "wirefox/main/program.h"
 #include "wirefox/pc/program_exit.h"
-#include "tests/support/call_fixture.h"
-#include "tests/support/door_files.h"
-#include "tests/support/sim_fixture.h"
 
 namespace wirefox {
 namespace {
@@ -116,8 +116,12 @@ const LineCase kLineCases[] = {
     // The BBS may hand the caller over on standard input and output all the same: no console there.
     {"NoLineAskedFor", "DOOR.SYS", "COM1:", "2", 0, pc::LineDriver::kInherited, "", std::nullopt,
      "38400 Baud ", 0, -1},
-    {"PortZeroIsLocalWhateverItem9Says", "DOOR.SYS", "COM0:", "1", 0, pc::LineDriver::kInherited,
-     "", "", "Local Mode", 1, -1},
+    // A drop file's "local" is what a BBS writes for a door it runs on a pseudo-terminal: the
+    // caller is on standard input and output, whatever item 9 says, and no console is shown there.
+    {"PortZeroIsTheCallerOnStandardIo", "DOOR.SYS", "COM0:", "1", 1, pc::LineDriver::kInherited, "",
+     std::nullopt, "38400 Baud (Fossil)", 0, 0},
+    {"PortZeroWithNoLineAskedFor", "DOOR.SYS", "COM0:", "2", 1, pc::LineDriver::kInherited, "",
+     std::nullopt, "38400 Baud (Fossil)", 0, 0},
 };
 
 class DoorOpeningModes : public DoorOpening, public ::testing::WithParamInterface<LineCase> {};
@@ -153,6 +157,44 @@ TEST_P(DoorOpeningModes, DrivesTheLineAndTheConsoleAsTheConfigurationAsks) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, DoorOpeningModes, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --local with a BBS's drop file: the drop file's caller, no line, the console on the terminal the
+// door runs in, "Local Mode" on the status row.
+TEST_F(DoorOpening, ALocalRunWithADropFileOpensNoLine) {
+  WriteDoorSys("COM1:");
+  std::optional<std::string> console;
+  std::string row25;
+  sim.After(10, [&](pc::SimPlatform&) {
+    console = sim.ConsoleDevice();
+    row25 = sim.RowText(25);
+  });
+  sim.After(20, [](pc::SimPlatform& s) { s.PressKey(test::AltKey(test::kScanX)); });
+  std::string out;
+  EXPECT_EQ(RunProgramWithArguments({"--local", "-d", "door.sys"}, out), 0);
+  EXPECT_EQ(sim.LineOpenCount(), 0);
+  EXPECT_EQ(console, "");
+  EXPECT_EQ(row25.substr(41, 10), "Local Mode") << row25;
+  EXPECT_EQ(DoorSession.LocalMode, 1);
+  EXPECT_EQ(DoorText[CallerName], "John O'Neil-Smith");
+}
+
+// A BBS that listens for its door on a port of its own (--connect): the caller's line is the
+// connection to it, whatever item 9 asks, and no console is shown on the door's terminal.
+TEST_F(DoorOpening, AListeningBbsHandsTheCallerOverOnItsPort) {
+  Configure("DOOR.SYS", "NO", "1");
+  WriteDoorSys("COM0:");
+  std::optional<std::string> console = "not looked at";
+  sim.After(10 + kCharsetProbeTicks, [&](pc::SimPlatform&) { console = sim.ConsoleDevice(); });
+  sim.After(20 + kCharsetProbeTicks,
+            [](pc::SimPlatform& s) { s.PressKey(test::AltKey(test::kScanX)); });
+  std::string out;
+  EXPECT_EQ(RunProgramWithArguments({"-p", "4321", "wirefox.cfg"}, out), 0);
+  ASSERT_EQ(sim.LineOpenCount(), 1);
+  EXPECT_EQ(sim.LastLineRequest().driver, pc::LineDriver::kInherited);
+  EXPECT_EQ(sim.LastLineRequest().connectPort, 4321);
+  EXPECT_EQ(console, std::nullopt);
+  EXPECT_EQ(DoorSession.LocalMode, 0);
+}
 
 TEST_F(DoorOpening, LocalModeIsAvatarWithTheAnsiTextsAndTheProperName) {
   Configure("LOCAL", "NO", "0");
@@ -207,19 +249,22 @@ TEST_F(DoorOpening, AConsoleOnTheCallersOwnTerminalIsGivenUp) {
     const char* port;
     int portMode;
     const char* doorConsole;  // nullptr: not set
+    bool localRun;            // the sysop asked for a local run
     bool sameTerminal;
     bool givenUp;
     int lineOpens;
   };
   const Case cases[] = {
-      {"DOOR_CONSOLE, the BBS's connection", "1", 0, "/dev/pts/3", true, true, 2},
-      {"DOOR_CONSOLE, a serial device", "2", 1, "/dev/tty", true, true, 2},
-      {"standard I/O, a serial device that is the same terminal", "1", 1, nullptr, true, true, 2},
-      {"DOOR_CONSOLE, no line asked for", "1", 2, "/dev/pts/3", true, true, 0},
-      {"DOOR_CONSOLE, another terminal", "1", 0, "/dev/pts/4", false, false, 1},
-      {"standard I/O, a serial device elsewhere", "1", 1, nullptr, false, false, 1},
-      {"a local run", "0", 0, nullptr, true, false, 0},
-      {"a local run with DOOR_CONSOLE", "0", 0, "/dev/tty", true, false, 0},
+      {"DOOR_CONSOLE, the BBS's connection", "1", 0, "/dev/pts/3", false, true, true, 2},
+      {"DOOR_CONSOLE, a drop file's port 0", "0", 2, "/dev/pts/3", false, true, true, 2},
+      {"DOOR_CONSOLE, a serial device", "2", 1, "/dev/tty", false, true, true, 2},
+      {"standard I/O, a serial device that is the same terminal", "1", 1, nullptr, false, true,
+       true, 2},
+      {"DOOR_CONSOLE, no line asked for", "1", 2, "/dev/pts/3", false, true, true, 0},
+      {"DOOR_CONSOLE, another terminal", "1", 0, "/dev/pts/4", false, false, false, 1},
+      {"standard I/O, a serial device elsewhere", "1", 1, nullptr, false, false, false, 1},
+      {"a local run", "0", 0, nullptr, true, true, false, 0},
+      {"a local run with DOOR_CONSOLE", "0", 0, "/dev/tty", true, true, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,6 +273,7 @@ TEST_F(DoorOpening, AConsoleOnTheCallersOwnTerminalIsGivenUp) {
     pc::ScopedPlatform installed(fresh);
     CallerLine.Close();
     DoorSession = DoorSessionRecord{};
+    DoorSession.LocalRequested = c.localRun ? 1 : 0;
     if (c.doorConsole != nullptr) fresh.SetEnvironment("DOOR_CONSOLE", c.doorConsole);
     fresh.SetConsoleOnLine(c.sameTerminal);
     // A key on the console before the line opened: the caller's, when it is the caller's terminal.

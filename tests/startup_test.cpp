@@ -2,18 +2,20 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/door_files.h"
+#include "tests/support/sim_fixture.h"
 #include "wirefox/door/door_log.h"
+#include "wirefox/main/command_line.h"
 #include "wirefox/main/door_state.h"
 #include "wirefox/main/program.h"
 #include "wirefox/main/startup.h"
 #include "wirefox/main/startup_failure.h"
 #include "wirefox/pc/ascii.h"
 #include "wirefox/pc/program_exit.h"
-#include "tests/support/door_files.h"
-#include "tests/support/sim_fixture.h"
 
 namespace wirefox {
 namespace {
@@ -48,6 +50,61 @@ TEST_F(StartUpTest, AConfigurationNamedLocalRunsLocallyWhateverItsDropPath) {
   StartUp("LOCAL");
   EXPECT_EQ(CallerInfo.DropKind, kDropLocal);
   EXPECT_EQ(CallerInfo.ConfigItem[8], "LOCAL");
+}
+
+// With the drop file (or a local run) on the command line no configuration file is read: its
+// items keep built-in values, the line being the connection the BBS hands over.
+TEST_F(StartUpTest, WithoutAConfigurationTheItemsAreBuiltIn) {
+  test::WriteDoorSys(dir, "COM1:");
+  ProgramOptions options;
+  options.dropFile = "door.sys";
+  StartUp(options);
+  EXPECT_EQ(CallerInfo.DropKind, kDropDoorSys);
+  EXPECT_EQ(CallerInfo.ConfigPath, "");
+  EXPECT_EQ(CallerInfo.SysopFirstName + " " + CallerInfo.SysopLastName, "The Sysop");
+  EXPECT_EQ(CallerInfo.PortRequest, 0);
+  EXPECT_EQ(CallerInfo.HandshakeMode, 0);
+  EXPECT_EQ(CallerInfo.ConfigItem[7], "NO");
+  EXPECT_FALSE(CallerInfo.LocalRun);
+  EXPECT_EQ(sim.Errors(), "");
+}
+
+// Only the sysop makes a run local: LOCAL, or --local (with a drop file, its caller is used). A
+// drop file's port 0 alone does not.
+TEST_F(StartUpTest, ALocalRunIsTheSysopsChoice) {
+  struct Case {
+    const char* what;
+    const char* config;  // item 8; nullptr: no configuration file
+    std::optional<std::string> dropFile;
+    bool local;
+    const char* port;  // DOOR.SYS line 1
+    bool localRun;
+    const char* caller;
+  };
+  const Case cases[] = {
+      {"LOCAL in the configuration", "LOCAL", std::nullopt, false, "COM1:", true, "SysOp"},
+      {"--drop-file LOCAL", nullptr, "local", false, "COM1:", true, "SysOp"},
+      {"--local alone", nullptr, std::nullopt, true, "COM1:", true, "SysOp"},
+      {"--local with a drop file", nullptr, "DOOR.SYS", true, "COM1:", true, "JOHN O'NEIL-SMITH"},
+      {"a drop file's COM0:", nullptr, "DOOR.SYS", false, "COM0:", false, "JOHN O'NEIL-SMITH"},
+      {"a configuration naming a COM0: drop file", "DOOR.SYS", std::nullopt, false, "COM0:", false,
+       "JOHN O'NEIL-SMITH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CallerInfo = CallerInfoRecord{};
+    test::WriteDoorSys(dir, c.port);
+    ProgramOptions options;
+    if (c.config != nullptr) {
+      dir.Write("wirefox.cfg", Config(c.config));
+      options.commandTail = "wirefox.cfg";
+    }
+    options.dropFile = c.dropFile;
+    options.local = c.local;
+    StartUp(options);
+    EXPECT_EQ(CallerInfo.LocalRun, c.localRun);
+    EXPECT_EQ(CallerInfo.CallerName, c.caller);
+  }
 }
 
 TEST_F(StartUpTest, ACommandTailLocalNeedsAFileOfThatName) {

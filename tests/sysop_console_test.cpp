@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/sim_fixture.h"
+#include "tests/support/terminal_io.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/serial_line.h"
 #include "wirefox/output/console_state.h"
 #include "wirefox/output/output_primitives.h"
 #include "wirefox/pc/linux_platform.h"
-#include "tests/support/sim_fixture.h"
-#include "tests/support/terminal_io.h"
 
 namespace wirefox {
 namespace {
@@ -22,44 +22,43 @@ namespace {
 TEST(SysopConsoleDevice, FollowsTheLineModeAndDoorConsole) {
   struct Case {
     const char* name;
-    int port;
-    int portMode;
+    bool localRun;
+    int lineMode;
     std::optional<std::string> doorConsole;
     std::optional<std::string> device;
   };
   const Case cases[] = {
-      {"local", 0, 0, std::nullopt, ""},
-      {"local, whatever item 9 says", 0, 7, std::nullopt, ""},
-      {"serial device", 2, 1, std::nullopt, ""},
-      {"the BBS's connection: headless", 1, 0, std::nullopt, std::nullopt},
-      {"no line asked for: the caller may still be on standard I/O", 1, 2, std::nullopt,
+      {"local", true, -1, std::nullopt, ""},
+      {"local, whatever item 9 says", true, 7, std::nullopt, ""},
+      {"serial device", false, 1, std::nullopt, ""},
+      {"the BBS's connection: headless", false, 0, std::nullopt, std::nullopt},
+      {"no line asked for: the caller may still be on standard I/O", false, 2, std::nullopt,
        std::nullopt},
-      {"a negative port is no local run", -1, 0, std::nullopt, std::nullopt},
-      {"the BBS's connection with DOOR_CONSOLE", 1, 0, "/dev/pts/7", "/dev/pts/7"},
-      {"local with DOOR_CONSOLE", 0, 0, "/dev/pts/7", "/dev/pts/7"},
-      {"an empty DOOR_CONSOLE counts as unset", 1, 0, "", std::nullopt},
+      {"the BBS's connection with DOOR_CONSOLE", false, 0, "/dev/pts/7", "/dev/pts/7"},
+      {"local with DOOR_CONSOLE", true, -1, "/dev/pts/7", "/dev/pts/7"},
+      {"an empty DOOR_CONSOLE counts as unset", false, 0, "", std::nullopt},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(SysopConsoleDevice(c.port, c.portMode, c.doorConsole), c.device) << c.name;
+    EXPECT_EQ(SysopConsoleDevice(c.localRun, c.lineMode, c.doorConsole), c.device) << c.name;
 }
 
 class SysopConsole : public test::SimTest {};
 
 TEST_F(SysopConsole, OpensWhereTheSettingsSayAndReportsANamedTerminalThatFails) {
-  OpenSysopConsole(1, 0);
+  OpenSysopConsole(false, 0);
   EXPECT_EQ(sim.ConsoleDevice(), std::nullopt);
-  OpenSysopConsole(0, 0);
+  OpenSysopConsole(true, -1);
   EXPECT_EQ(sim.ConsoleDevice(), "");
   CloseSysopConsole();
   EXPECT_EQ(sim.ConsoleDevice(), std::nullopt);
 
   sim.FailConsoleOpen(std::string(pc::kNoTerminalOnStandardIo));
-  OpenSysopConsole(0, 0);
+  OpenSysopConsole(true, -1);
   EXPECT_EQ(sim.Errors(), "") << "a door run in the background is nothing to report";
 
   sim.SetEnvironment("DOOR_CONSOLE", "/dev/pts/9");
   sim.FailConsoleOpen("/dev/pts/9: Permission denied");
-  OpenSysopConsole(1, 0);
+  OpenSysopConsole(false, 0);
   EXPECT_EQ(sim.ConsoleDevice(), std::nullopt);
   EXPECT_EQ(sim.Errors(),
             "wirefox: the console is not shown: DOOR_CONSOLE=/dev/pts/9: /dev/pts/9: Permission "
@@ -85,7 +84,7 @@ std::string CallerReceives(const std::optional<std::string>& doorConsole) {
     DoorSession.Emulation = 1;
     ResetConsole();
     std::int16_t irq = 0;
-    OpenSysopConsole(1, 0);
+    OpenSysopConsole(false, 0);
     if (!CallerLine.Open(1, irq, 8, 'N', 0, 0, 1).ok) code = 3;
     SendTextNoRefresh("\x1b[1;33mHello, caller\r\n");
     for (int i = 0; i < 3; ++i)

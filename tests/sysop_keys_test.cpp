@@ -15,6 +15,7 @@
 #include "wirefox/door/housekeeping.h"
 #include "wirefox/door/leaving.h"
 #include "wirefox/input/keys.h"
+#include "wirefox/output/output_primitives.h"
 #include "tests/support/call_fixture.h"
 
 namespace wirefox {
@@ -69,7 +70,12 @@ class SysopKeys : public test::CallTest {
     sim.At(tick, [bytes](pc::SimPlatform& s) { s.CallerSends(bytes); });
   }
   // What the caller sees when the chat starts (with the defaults' line ends).
-  std::string ChatOpening() const { return texts.chatEnter + "\r\n" + texts.chatGreet + "\r\n"; }
+  // An ANSI caller's screen is cleared with ANSI's clear screen and cursor home, not ^L.
+  std::string ChatOpening() const {
+    std::string enter = texts.chatEnter;
+    if (DoorSession.Emulation == 1) enter.replace(enter.find('\f'), 1, "\x1b[2J\x1b[H");
+    return enter + "\r\n" + texts.chatGreet + "\r\n";
+  }
   std::string ChatEnd() const { return texts.chatExit + "\r\n"; }
   std::string ShellTexts() const {
     return "\r\n" + texts.shellNotice + "\r\n" + "\r\n" + texts.shellBack + "\r\n\r\n";
@@ -329,6 +335,105 @@ TEST_F(SysopKeys, ShellRunsOrIsReportedAndTheCallGoesOn) {
   }
 }
 
+// The chat clears the caller's screen in the caller's terminal language: ANSI's clear screen and
+// cursor home for an ANSI caller (a form feed does not clear an xterm-like terminal), the form
+// feed for ASCII and AVATAR callers. The console, which interprets what is sent, is cleared too.
+TEST_F(SysopKeys, TheChatClearsTheScreenInTheCallersLanguage) {
+  struct Case {
+    int emulation;
+    std::string clear;
+  };
+  for (const Case& c : {Case{0, "\f"}, Case{1, "\x1b[2J\x1b[H"}, Case{2, "\f"}}) {
+    SCOPED_TRACE(c.emulation);
+    FreshCall call;
+    pc::SimPlatform& fresh = call.sim;
+    CallerLine.Close();
+    DoorSession = DoorSessionRecord{};
+    OpenCall(c.emulation);
+    SendText("\r\n\r\n\r\n\r\n\r\nthe caller's screen before the chat");
+    fresh.TakeSent();
+    std::string screenDuring;
+    fresh.At(10, [](pc::SimPlatform& s) { s.PressKey(AltKey(test::kScanC)); });
+    fresh.At(12, [&screenDuring](pc::SimPlatform& s) {
+      screenDuring = s.ScreenText();
+      s.PressKeys("\x1b");
+    });
+    fresh.At(20, [](pc::SimPlatform& s) { s.PressKeys("q"); });
+    EXPECT_EQ(WaitOneKeyAndLeave(), 0);
+    const std::string sent = fresh.Sent();
+    const std::string opening = "Sysop Chat Mode Entered...";
+    ASSERT_NE(sent.find(opening), std::string::npos) << sent;
+    const std::string beforeOpening = sent.substr(0, sent.find(opening));
+    EXPECT_NE(beforeOpening.find(c.clear + "\r\n\r\n"), std::string::npos) << beforeOpening;
+    EXPECT_EQ(Count(sent, "\f"), c.emulation == 1 ? 0 : 1);
+    EXPECT_NE(screenDuring.find("Sysop Chat Mode Entered..."), std::string::npos);
+    EXPECT_EQ(screenDuring.find("before the chat"), std::string::npos)
+        << "the console is cleared as the caller's screen is:\n"
+        << screenDuring;
+  }
+}
+
+// While the shell runs the carrier is watched: the sysop is told at once, in the shell, that the
+// caller hung up, and the call ends as a lost carrier when the shell returns, without the
+// welcome back. With the carrier watch off nothing is said and the call goes on.
+TEST_F(SysopKeys, ACallerWhoHangsUpDuringTheShellIsToldToTheSysopAndEndsTheCall) {
+  for (const int watch : {1, 0}) {
+    SCOPED_TRACE(watch);
+    FreshCall call;
+    pc::SimPlatform& fresh = call.sim;
+    OpenAfresh();
+    DoorState[WatchCarrier] = static_cast<std::int16_t>(watch);
+    fresh.At(10, [](pc::SimPlatform& s) { s.PressKey(AltKey(test::kScanJ)); });
+    fresh.At(30, [](pc::SimPlatform& s) { s.PressKeys("q"); });
+    std::string firstLook, secondLook;
+    fresh.OnRunInteractive([&](const std::string&, std::string&) {
+      EXPECT_EQ(fresh.WatchRunningProgram(), "") << "the caller is still there";
+      fresh.SetCarrier(false);
+      firstLook = fresh.WatchRunningProgram();
+      secondLook = fresh.WatchRunningProgram();
+      return 0;
+    });
+    bool noCarrierShown = false;
+    fresh.EveryWait([&noCarrierShown](pc::SimPlatform& s) {
+      if (s.RowText(25).find("No Carrier, Communication Lost.") != std::string::npos)
+        noCarrierShown = true;
+    });
+    const std::optional<int> code = WaitOneKeyAndLeave();
+    EXPECT_EQ(code, 0);
+    if (watch == 1) {
+      EXPECT_EQ(firstLook, kCallerGoneNotice);
+      EXPECT_EQ(secondLook, "") << "said once";
+      EXPECT_EQ(fresh.ProgramNotices(), std::string(kCallerGoneNotice) + "\n");
+      EXPECT_EQ(keyRead, "") << "the call ended when the shell returned";
+      EXPECT_TRUE(noCarrierShown) << "ended as a lost carrier";
+      EXPECT_EQ(fresh.Sent().find(texts.shellBack), std::string::npos) << "no welcome back";
+      EXPECT_LT(fresh.Elapsed(), 30u);
+    } else {
+      EXPECT_EQ(fresh.ProgramNotices(), "");
+      EXPECT_EQ(keyRead, "q");
+    }
+  }
+}
+
+// A shell that stopped and was ended is reported on the console like one that could not start,
+// and the call goes on.
+TEST_F(SysopKeys, AShellThatStoppedIsReportedAndTheCallGoesOn) {
+  OpenCall();
+  PressAt(10, AltKey(test::kScanJ));
+  TypeAt(30, "q");
+  sim.OnRunInteractive([](const std::string&, std::string& error) {
+    error = "/bin/sh stopped (SIGTTIN) and was ended";
+    return 128 + 9;
+  });
+  std::string screenAfter;
+  sim.At(11, [&screenAfter](pc::SimPlatform& s) { screenAfter = s.ScreenText(); });
+  EXPECT_EQ(WaitOneKeyAndLeave(), 0);
+  EXPECT_EQ(keyRead, "q");
+  EXPECT_NE(screenAfter.find("ERROR: /bin/sh stopped (SIGTTIN) and was ended"), std::string::npos)
+      << screenAfter;
+  EXPECT_EQ(sim.Sent(), ShellTexts() + "\x1b[0m");
+}
+
 // Two hot keys pressed at once are both served; neither reaches the door as a key.
 TEST_F(SysopKeys, TwoHotKeysPressedTogetherAreBothServed) {
   OpenCall();
@@ -467,7 +572,7 @@ TEST_F(SysopKeys, NothingTheCallerSendsInAChatActsAsAHotKey) {
   TypeAt(30, "q");
   EXPECT_EQ(WaitOneKeyAndLeave(), 0);
   EXPECT_EQ(keyRead, "q") << "the chat ended with the sysop's Escape, and the call went on";
-  EXPECT_EQ(Count(sim.Sent(), texts.chatEnter), 1);
+  EXPECT_EQ(Count(sim.Sent(), "Sysop Chat Mode Entered..."), 1);
   EXPECT_EQ(Count(sim.Sent(), texts.chatExit), 1);
   EXPECT_TRUE(sim.ProgramsRun().empty());
   EXPECT_TRUE(sim.DtrChanges().empty());

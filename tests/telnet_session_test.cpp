@@ -19,12 +19,12 @@
 
 #include <gtest/gtest.h>
 
-#include "wirefox/pc/linux_line.h"
-#include "wirefox/pc/linux_platform.h"
-#include "wirefox/pc/telnet.h"
 #include "tests/support/telnet_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_io.h"
+#include "wirefox/pc/linux_line.h"
+#include "wirefox/pc/linux_platform.h"
+#include "wirefox/pc/telnet.h"
 
 namespace wirefox {
 namespace {
@@ -397,7 +397,7 @@ TEST(SocketHandle, IsTheLineBothWaysWhileStandardIoIsSomethingElse) {
   bool closeOnExecWhileOpen = false;
   {
     StandardIoOn redirected(standardIo.Door());
-    opened = platform.OpenLine(InheritedRequest(tcp.Door()), error);
+    opened = platform.OpenLine(InheritedRequest(tcp.Door(), pc::TelnetMode::kOn), error);
     description = platform.LineDescription();
     closeOnExecWhileOpen = CloseOnExec(tcp.Door());
     platform.LineSend("hello\xff", true);
@@ -412,6 +412,37 @@ TEST(SocketHandle, IsTheLineBothWaysWhileStandardIoIsSomethingElse) {
   EXPECT_TRUE(closeOnExecWhileOpen);
   EXPECT_FALSE(CloseOnExec(tcp.Door())) << "its flag is given back";
   EXPECT_NE(::fcntl(tcp.Door(), F_GETFD), -1) << "the BBS's socket stays open";
+}
+
+// Under auto, a socket the BBS left open is a connection the BBS has negotiated: no offer, the
+// bytes as they are both ways, until the peer sends a telnet command; from then on telnet.
+TEST(SocketHandle, SpeaksTelnetOnlyOnceThePeerDoes) {
+  TcpConnection tcp;
+  pc::LinuxPlatform platform;
+  pc::LinuxLine line(platform);
+  std::string error;
+  ASSERT_TRUE(line.OpenSocketHandle(tcp.Door(), pc::TelnetMode::kAuto, error)) << error;
+  const std::string plain = "TCP socket on descriptor " + std::to_string(tcp.Door());
+  EXPECT_FALSE(line.Telnet());
+  EXPECT_EQ(line.Description(), plain);
+  EXPECT_TRUE(Quiet(tcp.Caller())) << "no offer";
+  line.Send("hello\xff", true);
+  EXPECT_EQ(Take(tcp.Caller(), 6), "hello\xff") << "255 is not doubled";
+  Put(tcp.Caller(), B({'a', 13, 0, kIac, 'b', kIac, kIac, '.'}));
+  EXPECT_EQ(Received(line, 7), B({'a', 13, 0, kIac, 'b', kIac, '.'}));
+  EXPECT_TRUE(Quiet(tcp.Caller()));
+  EXPECT_FALSE(line.Telnet());
+
+  // The peer's first command: it is answered, and the line speaks telnet from then on.
+  Put(tcp.Caller(), Cmd(kWill, kNaws) + B({kIac, kSb, kNaws, 0, 80, 0, 24, kIac, kSe}) + "c" +
+                        B({13, 0, kIac, kIac, '.'}));
+  EXPECT_EQ(Received(line, 4), B({'c', 13, kIac, '.'}));
+  EXPECT_EQ(Take(tcp.Caller(), 3), Cmd(kDont, kNaws));
+  EXPECT_TRUE(line.Telnet());
+  EXPECT_EQ(line.Description(), plain + ", telnet");
+  line.Send("\xff", true);
+  EXPECT_EQ(Take(tcp.Caller(), 2), "\xff\xff");
+  EXPECT_TRUE(Quiet(tcp.Caller())) << "and still no offer";
 }
 
 TEST(SocketHandle, WithTelnetOffCarriesTheBytesRaw) {
@@ -430,14 +461,14 @@ TEST(SocketHandle, LoweringDtrShutsItDown) {
   pc::LinuxPlatform platform;
   std::string error;
   ASSERT_TRUE(platform.OpenLine(InheritedRequest(tcp.Door()), error)) << error;
-  ASSERT_EQ(Take(tcp.Caller(), kOffer.size()), kOffer);
   platform.LineSetDtr(false);
   char c;
   EXPECT_EQ(::read(tcp.Caller(), &c, 1), 0) << "the caller sees the end of the connection";
   EXPECT_FALSE(platform.LineCarrier());
 }
 
-// A program the sysop runs from the door does not get the caller's connection.
+// A program the sysop runs from the door does not get the caller's connection, whether the door
+// has opened it as its line or it is only a descriptor the BBS left open.
 TEST(SocketHandle, IsNotInheritedByTheSysopsProgram) {
   TcpConnection tcp;
   test::TempDir dir;
@@ -447,7 +478,7 @@ TEST(SocketHandle, IsNotInheritedByTheSysopsProgram) {
   ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
   pc::LinuxPlatform platform;
   std::string error;
-  ASSERT_EQ(platform.RunInteractive(script, error), 1) << "without the line it is inherited";
+  EXPECT_EQ(platform.RunInteractive(script, error), 0) << "left open by the BBS: still not given";
   ASSERT_TRUE(platform.OpenLine(InheritedRequest(tcp.Door()), error)) << error;
   EXPECT_EQ(platform.RunInteractive(script, error), 0) << error;
 }

@@ -365,5 +365,94 @@ TEST(TelnetCodec, EscapesEvery255AndNothingElse) {
   EXPECT_EQ(Decode(codec, escaped), (Decoded{every, ""})) << "what the door sends reads back";
 }
 
+// --- A codec that waits for the peer to speak telnet first -----------------------------------
+
+struct WaitingCase {
+  const char* name;
+  std::string received;
+  std::string data;
+  std::string answers;
+  bool speaking;  // afterwards
+};
+
+const std::vector<WaitingCase>& WaitingStreams() {
+  static const std::vector<WaitingCase> cases = {
+      {"EveryOtherByteAndCrNulPassUnchanged", "a\r" + B({0}) + "b\r\n" + B({1, 127, 128, 240, 254}),
+       "a\r" + B({0}) + "b\r\n" + B({1, 127, 128, 240, 254}), "", false},
+      {"IacIacIsOne255", B({'x', kIac, kIac, 'y', kIac, kIac, kIac, kIac}), "x\xffy\xff\xff", "",
+       false},
+      {"A255BeforeADataByteIsData", B({kIac, 'a', kIac, 0, kIac, 13, kIac, kSe, 'z'}),
+       B({kIac, 'a', kIac, 0, kIac, 13, kIac, kSe, 'z'}), "", false},
+      {"ANegotiationMakesItSpeakTelnet",
+       "ab" + Cmd(kWill, kNaws) + B({'c', kIac, kIac, 'd', kIac, kNop, 'e'}),
+       B({'a', 'b', 'c', kIac, 'd', 'e'}), Cmd(kDont, kNaws), true},
+      {"ItsRequestsAreAnsweredAsOnAnyTelnetLine", Cmd(kDo, kEcho) + Cmd(kDo, kTerminalType) + "k",
+       "k", Cmd(kWill, kEcho) + Cmd(kWont, kTerminalType), true},
+      {"ASubnegotiationFirst", B({kIac, kSb, kNaws, 0, 80, 0, 24, kIac, kSe}) + "k", "k", "", true},
+      {"AnyOtherCommandFirst", B({'a', kIac, kAreYouThere, 'b'}), "ab", "", true},
+      {"CrNulIsOneCrOnlyOnceItSpeaks",
+       B({13, 0}) + Cmd(kWill, kSuppressGoAhead) + B({13, 0, 'x', 13, 10, kIac, 'y'}),
+       B({13, 0, 13, 'x', 13}), Cmd(kDo, kSuppressGoAhead), true},
+      {"AStray255BeforeTheFirstCommand", B({kIac, 'a'}) + Cmd(kWill, kNaws) + "b",
+       "\xff"
+       "ab",
+       Cmd(kDont, kNaws), true},
+  };
+  return cases;
+}
+
+pc::TelnetCodec Waiting() {
+  pc::TelnetCodec codec;
+  codec.WaitForPeer();
+  return codec;
+}
+
+TEST(WaitingTelnetCodec, SpeaksNoTelnetUntilThePeerDoes) {
+  for (const WaitingCase& c : WaitingStreams()) {
+    SCOPED_TRACE(c.name);
+    pc::TelnetCodec codec = Waiting();
+    EXPECT_FALSE(codec.Speaking());
+    const Decoded got = Decode(codec, c.received);
+    EXPECT_EQ(Show(got.data), Show(c.data));
+    EXPECT_EQ(Show(got.answers), Show(c.answers));
+    EXPECT_EQ(codec.Speaking(), c.speaking);
+  }
+}
+
+// However the stream is cut between reads, even between a 255 and the byte that decides about
+// it, the result is the same.
+TEST(WaitingTelnetCodec, AStreamSplitAnywhereDecodesAsInOnePiece) {
+  for (const WaitingCase& c : WaitingStreams()) {
+    SCOPED_TRACE(c.name);
+    const std::string_view received = c.received;
+    for (std::size_t at = 0; at <= received.size(); ++at) {
+      pc::TelnetCodec codec = Waiting();
+      Decoded got = Decode(codec, received.substr(0, at));
+      const Decoded rest = Decode(codec, received.substr(at));
+      got.data += rest.data;
+      got.answers += rest.answers;
+      EXPECT_EQ(Show(got.data), Show(c.data)) << "split at " << at;
+      EXPECT_EQ(Show(got.answers), Show(c.answers)) << "split at " << at;
+      EXPECT_EQ(codec.Speaking(), c.speaking) << "split at " << at;
+    }
+  }
+}
+
+// A 255 that ends what has arrived waits for the next byte: only that one tells what it is.
+TEST(WaitingTelnetCodec, ALast255WaitsForTheByteAfterIt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a",
+       "\xff"
+       "a"},
+      {B({kIac}), "\xff"},
+      {B({kWill, kNaws}), ""},
+  };
+  for (const auto& [next, data] : cases) {
+    pc::TelnetCodec codec = Waiting();
+    EXPECT_EQ(Decode(codec, B({'k', kIac})).data, "k");
+    EXPECT_EQ(Show(Decode(codec, next).data), Show(data)) << Show(next);
+  }
+}
+
 }  // namespace
 }  // namespace wirefox

@@ -2,6 +2,7 @@
 // side and types the sysop's keys there.
 #include "wirefox/pc/terminal_console.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,6 +150,74 @@ TEST_F(Console, ASmallTerminalShowsWhatFitsAndFollowsAResize) {
   console.Draw(video);
   EXPECT_EQ(console.CellsDrawn(), 2400u) << "the whole page again, at the new size";
   EXPECT_NE(Drawn(pty.Master()).find('Z'), std::string::npos);
+}
+
+// A terminal smaller than the page: the sysop is told on its bottom row which rows and columns
+// are not shown, once for each size, and the page's row comes back when the notice's time is
+// over. A terminal of the page's size gets no notice.
+TEST_F(Console, ASmallTerminalIsToldOnceForEachSize) {
+  SetSize(pty.Master(), 24, 80);
+  Open();
+  Fill(video, 24, 1, "the page's row 24", 0x07);
+  console.Draw(video);
+  const std::string first = Drawn(pty.Master());
+  EXPECT_NE(first.find("Terminal 80x24 < 80x25: row 25 (status) not shown"), std::string::npos)
+      << first;
+  Fill(video, 2, 1, "more", 0x07);
+  console.Draw(video);
+  EXPECT_EQ(Drawn(pty.Master()).find("Terminal"), std::string::npos) << "told once";
+
+  SetSize(pty.Master(), 20, 70);
+  std::raise(SIGWINCH);
+  console.Draw(video);
+  EXPECT_NE(Drawn(pty.Master()).find("Terminal 70x20 < 80x25: rows 21-25 (status) and columns"),
+            std::string::npos);
+
+  SetSize(pty.Master(), 24, 80);
+  std::raise(SIGWINCH);
+  console.Draw(video);
+  const std::string again = Drawn(pty.Master());
+  EXPECT_NE(again.find("Terminal 80x24"), std::string::npos) << "a new size is told again";
+  EXPECT_EQ(again.find("the page's row 24"), std::string::npos) << "under the notice";
+  std::this_thread::sleep_for(kSizeNoticeTime + std::chrono::milliseconds(100));
+  console.Draw(video);
+  EXPECT_NE(Drawn(pty.Master()).find("the page's row 24"), std::string::npos)
+      << "the row is back once the notice's time is over";
+
+  SetSize(pty.Master(), 25, 80);
+  std::raise(SIGWINCH);
+  console.Draw(video);
+  EXPECT_EQ(Drawn(pty.Master()).find("Terminal"), std::string::npos);
+}
+
+TEST(ConsoleSize, TheNoticeNamesWhatIsNotShown) {
+  EXPECT_EQ(SizeNotice(24, 80), "Terminal 80x24 < 80x25: row 25 (status) not shown");
+  EXPECT_EQ(SizeNotice(25, 79), "Terminal 79x25 < 80x25: column 80 not shown");
+  EXPECT_EQ(SizeNotice(10, 40),
+            "Terminal 40x10 < 80x25: rows 11-25 (status) and columns 41-80 not shown");
+}
+
+// Keys typed on the console's terminal while no door had it (a stray Alt-H between two calls)
+// are thrown away when the console opens; keys typed afterwards arrive.
+TEST_F(Console, KeysTypedBeforeTheConsoleOpensAreThrownAway) {
+  termios raw = pty.Settings();
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(pty.Slave(), TCSANOW, &raw), 0);
+  Put(pty.Master(), "\x1bh");
+  pollfd waiting{pty.Slave(), POLLIN, 0};
+  ASSERT_EQ(::poll(&waiting, 1, 5000), 1) << "the keys wait on the terminal";
+  Open();
+  console.Draw(video);
+  Drawn(pty.Master());
+  std::deque<KeyStroke> keys;
+  console.ReadKeys(keys);
+  EXPECT_TRUE(keys.empty());
+  Put(pty.Master(), "q");
+  ASSERT_TRUE(WaitUntil([&] {
+    console.ReadKeys(keys);
+    return !keys.empty();
+  }));
+  EXPECT_EQ(keys.front(), (KeyStroke{'q', 0x10, false}));
 }
 
 TEST_F(Console, GivesTheTerminalBackAsItWasAndHandsItOverForAShell) {
@@ -453,6 +523,67 @@ TEST_F(LinuxPlatformConsole, RunsTheSysopsProgramOnTheConsolesTerminal) {
   std::string tty;
   std::getline(in, tty);
   EXPECT_EQ(tty, pty.Path());
+  platform.CloseConsole();
+}
+
+// The sysop's program gets its terminal on descriptors 0, 1 and 2 and nothing else: not the
+// descriptors a BBS left open in the door without close-on-exec (another node's pseudo-terminal,
+// a file), however high.
+TEST_F(LinuxPlatformConsole, TheSysopsProgramGetsItsTerminalAndNoOtherDescriptor) {
+  test::TempDir dir;
+  const std::string marker = dir.Write("left-open-by-the-bbs", "");
+  const int leaked = ::open(marker.c_str(), O_RDONLY);
+  ASSERT_GE(leaked, 0);
+  const int high = ::fcntl(leaked, F_DUPFD, 300);
+  ASSERT_GE(high, 300);
+  PseudoTerminal otherNode;  // its master is open without close-on-exec
+  const std::string out = dir.Path() + "/fds.txt";
+  const std::string script =
+      dir.Write("shell.sh",
+                "#!/bin/sh\nfor f in /proc/$$/fd/*; do echo \"${f##*/} $(readlink $f)\"; done > " +
+                    out + "\n");
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  std::string error;
+  EXPECT_EQ(platform.RunInteractive(script, error), 0) << error;
+  ::close(leaked);
+  ::close(high);
+  std::ifstream in(out);
+  std::map<int, std::string> open;
+  int fd = 0;
+  std::string target;
+  while (in >> fd >> target)
+    open[fd] = target;
+  ASSERT_FALSE(open.empty());
+  for (int standard : {0, 2})  // (1 is the listing's file while it is written)
+    EXPECT_EQ(open[standard], pty.Path()) << "descriptor " << standard;
+  for (const auto& [number, what] : open) {
+    EXPECT_EQ(what.find("left-open-by-the-bbs"), std::string::npos) << number;
+    EXPECT_EQ(what.find("ptmx"), std::string::npos) << number;
+  }
+  platform.CloseConsole();
+}
+
+// While the sysop's program runs, what the door's watch says is written on its terminal at once,
+// as a line of its own.
+TEST_F(LinuxPlatformConsole, WhatTheWatchSaysIsWrittenOnTheProgramsTerminal) {
+  test::TempDir dir;
+  const std::string script = dir.Write("shell.sh", "#!/bin/sh\nsleep 0.5\n");
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  Drawn(pty.Master());
+  int looks = 0;
+  std::string error;
+  EXPECT_EQ(platform.RunInteractive(script, error,
+                                    [&looks]() -> std::string {
+                                      return ++looks == 3 ? "*** a word for the sysop" : "";
+                                    }),
+            0)
+      << error;
+  EXPECT_GE(looks, 10) << "looked at every few tens of milliseconds";
+  const std::string shown = Drawn(pty.Master());
+  const std::size_t at = shown.find("*** a word for the sysop\r");  // a line of its own
+  ASSERT_NE(at, std::string::npos) << shown;
+  EXPECT_EQ(shown[at - 1], '\n') << shown;
+  EXPECT_EQ(shown.find("*** a word", at + 1), std::string::npos) << "once";
   platform.CloseConsole();
 }
 

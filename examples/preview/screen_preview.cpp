@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   DoorSession.Emulation = static_cast<std::int16_t>(avatar ? 2 : 1);
   DoorSession.LocalAvatar = 1;
   ResetConsole();
-  OpenSysopConsole(0, 0);
+  OpenSysopConsole(true, -1);
   if (!platform.ConsoleShown() && seconds < 0) seconds = 0;  // headless: nobody to look
 
   // The file is read a block at a time, up to the size it had when it was opened (a file that
