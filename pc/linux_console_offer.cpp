@@ -35,7 +35,9 @@ ConsoleOfferResult LinuxPlatform::OfferConsole(const std::string& folder, const 
   offerPath_ = socketPath;
   offerOwner_ = ::getpid();
   offerReport_ = std::move(report);
-  AddInputSource(fd, [this] { AcceptConsoleClients(); });
+  AddInputSource(
+      fd, [this] { AcceptConsoleClients(); },
+      [this] { return std::chrono::steady_clock::now() >= acceptResumes_; });
   path = socketPath;
   return ConsoleOfferResult::kOffered;
 }
@@ -63,6 +65,10 @@ void LinuxPlatform::AcceptConsoleClients() {
     const int fd = ::accept4(offerFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
+      // No descriptor to spare: the connection stays readable, so the socket is not watched for
+      // a second rather than waking every wait at once.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+        acceptResumes_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
       return;
     }
     // Only the door's own user: the folder's mode keeps others out, and this check holds even

@@ -163,7 +163,9 @@ class LinuxPlatform : public Platform {
   std::function<void(std::string_view)> offerReport_;
   std::vector<ConsoleClient> consoleClients_;  // connected, their message awaited
   int attached_ = -1;                          // the attached console program's connection
-  LinuxLine line_{*this};                      // declared after sources_: closed before they go
+  // While the door has no descriptor to spare, connections wait in the socket's queue till then.
+  std::chrono::steady_clock::time_point acceptResumes_{};
+  LinuxLine line_{*this};  // declared after sources_: closed before they go
 };
 
 // The local time of day in nanoseconds since midnight, and the local date, read together.
