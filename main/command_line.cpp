@@ -20,7 +20,8 @@ enum class ValueOption {
   kLog,
   kNode,
   kScreens,
-  kConnect
+  kConnect,
+  kConsoleDir
 };
 
 // Each option that takes a value, by its long name and its short letter. The short forms keep a
@@ -40,6 +41,7 @@ constexpr ValueOptionName kValueOptions[] = {
     {ValueOption::kNode, "--node", 'n'},
     {ValueOption::kScreens, "--screens", 's'},
     {ValueOption::kConnect, "--connect", 'p'},
+    {ValueOption::kConsoleDir, "--console-dir", 'C'},
 };
 
 ValueOption LongOptionNamed(std::string_view name) {
@@ -111,6 +113,10 @@ std::string Apply(ValueOption option, std::string_view name, const std::string& 
     case ValueOption::kScreens:
       if (value.empty()) return "empty value for " + std::string(name);
       options.screenFolder = value;
+      break;
+    case ValueOption::kConsoleDir:
+      if (value.empty()) return "empty value for " + std::string(name);
+      options.consoleDir = value;
       break;
     case ValueOption::kConnect: {
       const std::optional<std::int32_t> number = PortNumberValue(value);
@@ -242,6 +248,9 @@ std::string HelpText() {
          "  -s, --screens DIR    the folder of the screen files (default: the working directory)\n"
          "  -p, --connect PORT   the caller's line is a connection to PORT on 127.0.0.1, where\n"
          "                       the BBS listens for its door (the BBS's \"socket\" door mode)\n"
+         "  -C, --console-dir DIR\n"
+         "                       the folder of the socket wirefox-console attaches to (default\n"
+         "                       /run/user/UID/wirefox, else /tmp/wirefox-UID)\n"
          "  -h, --help           show this text and end\n"
          "  -V, --version        show the version and end\n"
          "\n"

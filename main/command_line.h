@@ -29,6 +29,7 @@ struct ProgramOptions {
   std::optional<std::string> screenFolder;  // --screens: where the screen files are
   bool local = false;                       // --local: a local run, whatever the drop file says
   std::optional<std::int32_t> connectPort;  // --connect: the BBS's port on 127.0.0.1
+  std::optional<std::string> consoleDir;    // --console-dir: where the console's socket goes
   bool help = false;
   bool version = false;
 };

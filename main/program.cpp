@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "game/game_state.h"
+#include "wirefox/door/console_offer.h"
 #include "wirefox/door/door_log.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/main/command_line.h"
@@ -93,6 +94,7 @@ int RunProgram(const ProgramOptions& options) {
     ReportNoMinutesLeft();
     SetUpDoor();
     LogStart();
+    OfferSysopConsole(options.consoleDir.value_or(""));
     RunGame();  // never returns: the game ends by leaving the door
   } catch (const pc::ProgramExit& exit) {
     return exit.code;

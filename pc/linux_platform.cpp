@@ -68,7 +68,6 @@ std::uint64_t LinuxPlatform::SteadyTicks() {
 
 namespace {
 
-constexpr std::size_t kKeyBufferCapacity = 16;
 constexpr std::chrono::milliseconds kDrawInterval{50};
 constexpr std::chrono::milliseconds kKeyReadInterval{50};
 
@@ -76,9 +75,11 @@ constexpr std::chrono::milliseconds kKeyReadInterval{50};
 
 LinuxPlatform::~LinuxPlatform() {
   CloseConsole();
+  WithdrawConsoleOffer();
 }
 
 void LinuxPlatform::Wait() {
+  ServeConsoleOffer();
   // A wait for the line to take queued output is part of output that runs on (a slow caller, a
   // modem): the console is drawn at most every 50 ms then, not once a piece.
   if (line_.WantsToWrite()) {
@@ -257,6 +258,17 @@ bool LinuxPlatform::ConsoleOnLine() {
     for (int lineFd : lineFds) {
       if (TerminalDevice(lineFd) == console) return true;
     }
+  }
+  return false;
+}
+
+bool LinuxPlatform::TerminalIsLine(int fd) {
+  const std::optional<dev_t> terminal = TerminalDevice(fd);
+  if (!terminal) return false;
+  const bool line = line_.IsOpen();
+  for (int lineFd : {line ? line_.ReadDescriptor() : STDIN_FILENO,
+                     line ? line_.WriteDescriptor() : STDOUT_FILENO}) {
+    if (TerminalDevice(lineFd) == terminal) return true;
   }
   return false;
 }

@@ -16,11 +16,14 @@
 // more and writes it then.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "wirefox/pc/linux_line.h"
@@ -57,6 +60,15 @@ class LinuxPlatform : public Platform {
   void CloseConsole() override;
   // Compares the terminal devices (TIOCGDEV, which sees through /dev/tty, else st_rdev).
   bool ConsoleOnLine() override;
+  // The console offered on a Unix socket (console_socket.h; linux_console_offer.cpp). Connections
+  // are taken and served from Wait(), without waiting on any of them: a console program's
+  // message is awaited at most two seconds. Only the door's own user may attach (SO_PEERCRED);
+  // while a console is shown the answer is "busy". The socket file goes when the door ends.
+  ConsoleOfferResult OfferConsole(const std::string& folder, const std::string& node,
+                                  std::function<void(std::string_view)> report, std::string& path,
+                                  std::string& error) override;
+  // Whether the console is shown on a terminal a console program attached.
+  bool ConsoleAttached() const { return attached_ >= 0; }
   // Whether the console is shown on a terminal (else the door runs headless).
   bool ConsoleShown() const { return console_.IsOpen(); }
   // How many times the console has been drawn on its terminal since the door started.
@@ -97,6 +109,7 @@ class LinuxPlatform : public Platform {
   void RemoveInputSource(int fd);
 
  private:
+  static constexpr std::size_t kKeyBufferCapacity = 16;  // the console keyboard's
   struct InputSource {
     int fd;
     std::function<void()> onReadable;
@@ -116,6 +129,19 @@ class LinuxPlatform : public Platform {
   int AwaitProgram(int child, bool ownSession, int terminal, const ProgramWatch& watch,
                    std::optional<std::chrono::steady_clock::time_point>& askedToEnd,
                    std::string& stopSignal);
+  // The console's socket (linux_console_offer.cpp): what Wait() does for it each time (ends
+  // handshakes that took too long, gives up a console whose terminal has gone), taking the
+  // connections that wait, one connection's attach message, the attached one's messages, and
+  // the end of it all.
+  void ServeConsoleOffer();
+  // Whether the terminal open on `fd` is the line's (as ConsoleOnLine compares them).
+  bool TerminalIsLine(int fd);
+  void AcceptConsoleClients();
+  void HandshakeConsoleClient(int fd);
+  void ReadAttachedConnection();
+  void DropConsoleClient(int fd);
+  void DetachConsole(std::string_view why);
+  void WithdrawConsoleOffer();
 
   VideoMemory video_;
   std::vector<InputSource> sources_;
@@ -127,7 +153,19 @@ class LinuxPlatform : public Platform {
   std::uint64_t arrivalsSeen_ = 0;  // the line's Arrivals() when the door last came out of a wait
   std::int64_t steadyOriginNanos_ = -1;  // the boot-time clock when SteadyTicks was first asked
   std::uint32_t steadyOriginTick_ = 0;   // the tick counter then
-  LinuxLine line_{*this};                // declared after sources_: closed before they go
+  struct ConsoleClient {
+    int fd;
+    std::chrono::steady_clock::time_point deadline;  // for its attach message
+  };
+  int offerFd_ = -1;  // the console socket listened on
+  std::string offerPath_;
+  pid_t offerOwner_ = -1;  // the process that made the socket file, the one to remove it
+  std::function<void(std::string_view)> offerReport_;
+  std::vector<ConsoleClient> consoleClients_;  // connected, their message awaited
+  int attached_ = -1;                          // the attached console program's connection
+  // While the door has no descriptor to spare, connections wait in the socket's queue till then.
+  std::chrono::steady_clock::time_point acceptResumes_{};
+  LinuxLine line_{*this};  // declared after sources_: closed before they go
 };
 
 // The local time of day in nanoseconds since midnight, and the local date, read together.

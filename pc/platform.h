@@ -76,6 +76,13 @@ struct LineRequest {
 inline constexpr std::string_view kNoTerminalOnStandardIo =
     "standard input and output are not one terminal";
 
+// What OfferConsole did.
+enum class ConsoleOfferResult {
+  kOffered,
+  kTaken,      // another door (of the same node) offers its console there already
+  kNotOffered  // no socket could be made: the folder or the system refused
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -123,6 +130,15 @@ class Platform {
   // with no line open, on the terminal of standard input or output, where a BBS may have handed
   // the caller over all the same. False while no console is shown.
   virtual bool ConsoleOnLine() = 0;
+  // Offers the console to the sysop's console program (wirefox-console) on a socket of the door's
+  // own, until the door ends: a terminal attached through it shows the console while no other
+  // terminal does, and gives it up again when it goes. `folder` is where the socket goes, "" for
+  // the default; `node` names it (the node number, else the door's process). `report` hears, one
+  // line each, of attaching, detaching and refusals, from within Wait(). The socket's path in
+  // `path`; when nothing is offered, the reason in `error`.
+  virtual ConsoleOfferResult OfferConsole(const std::string& folder, const std::string& node,
+                                          std::function<void(std::string_view)> report,
+                                          std::string& path, std::string& error) = 0;
 
   // --- Line to the caller --------------------------------------------------------------------
   // Opens the line. On failure returns false and says why in `error` (naming the device).

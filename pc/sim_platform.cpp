@@ -195,6 +195,19 @@ void SimPlatform::CloseConsole() {
   consoleDevice_.reset();
 }
 
+ConsoleOfferResult SimPlatform::OfferConsole(const std::string& folder, const std::string& node,
+                                             std::function<void(std::string_view)>,
+                                             std::string& path, std::string& error) {
+  consoleOffer_ = ConsoleOfferRequest{folder, node};
+  if (consoleOfferResult_ != ConsoleOfferResult::kOffered) {
+    error = consoleOfferFailure_;
+    return consoleOfferResult_;
+  }
+  path =
+      (folder.empty() ? std::string("/run/user/1000/wirefox") : folder) + "/node" + node + ".sock";
+  return ConsoleOfferResult::kOffered;
+}
+
 bool SimPlatform::OpenLine(const LineRequest& request, std::string& error) {
   lineRequest_ = request;
   if (!lineOpenFailure_.empty()) {

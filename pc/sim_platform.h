@@ -64,6 +64,10 @@ class SimPlatform : public Platform {
   void CloseConsole() override;
   // What SetConsoleOnLine said, while a console is shown.
   bool ConsoleOnLine() override { return consoleOnLine_ && consoleDevice_; }
+  // Records what was asked (ConsoleOffer) and offers nothing: no console program ever attaches.
+  ConsoleOfferResult OfferConsole(const std::string& folder, const std::string& node,
+                                  std::function<void(std::string_view)> report, std::string& path,
+                                  std::string& error) override;
   bool OpenLine(const LineRequest& request, std::string& error) override;
   void CloseLine() override;
   bool LineCharWaiting() override;
@@ -148,6 +152,18 @@ class SimPlatform : public Platform {
   void SetConsoleOnLine(bool same) { consoleOnLine_ = same; }
   // How many times a console was shown.
   int ConsoleOpenCount() const { return consoleOpens_; }
+  // What OfferConsole was last asked: the folder ("" the default) and the node; nothing when it
+  // was not called.
+  struct ConsoleOfferRequest {
+    std::string folder;
+    std::string node;
+  };
+  const std::optional<ConsoleOfferRequest>& ConsoleOffer() const { return consoleOffer_; }
+  // Makes OfferConsole fail with this result and reason.
+  void FailConsoleOffer(ConsoleOfferResult result, std::string reason) {
+    consoleOfferResult_ = result;
+    consoleOfferFailure_ = std::move(reason);
+  }
   // Makes OpenLine fail with this reason.
   void FailLineOpen(std::string reason) { lineOpenFailure_ = std::move(reason); }
 
@@ -243,6 +259,9 @@ class SimPlatform : public Platform {
   bool terminationRequested_ = false;
   long timeSlicesReleased_ = 0;
   std::string consoleOpenFailure_;
+  std::optional<ConsoleOfferRequest> consoleOffer_;
+  std::string consoleOfferFailure_;
+  ConsoleOfferResult consoleOfferResult_ = ConsoleOfferResult::kOffered;
   LineRequest lineRequest_;
   int lineOpens_ = 0;
   int lineCloses_ = 0;

@@ -58,6 +58,10 @@ class TerminalConsole {
   // `terminalType` names its type for the terminal library (TERM). On failure nothing is taken
   // over and `error` says why.
   bool Open(const std::string& device, const std::string& terminalType, std::string& error);
+  // The same on the terminal open on descriptor `fd` (one the sysop's console program passed the
+  // door), which stays the caller's to close; `name` names it in `error`.
+  bool OpenDescriptor(int fd, const std::string& name, const std::string& terminalType,
+                      std::string& error);
   // Gives the terminal back. Nothing when it is not open.
   void Close();
   bool IsOpen() const { return screen_ != nullptr; }
@@ -111,6 +115,7 @@ class TerminalConsole {
   int noticedColumns_ = 0;
   int noticeRow_ = -1;
   std::chrono::steady_clock::time_point noticeUntil_{};
+  int givenFd_ = -1;  // while OpenDescriptor opens it
 };
 
 }  // namespace wirefox::pc

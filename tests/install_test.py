@@ -184,6 +184,8 @@ def main():
         data = os.path.join(prefix, "share", "wirefox")
         door = os.path.join(prefix, "bin", "wirefox")
         for path in [door, os.path.join(prefix, "bin", "wirefox-preview"),
+                     os.path.join(prefix, "bin", "wirefox-console"),
+                     os.path.join(prefix, "share", "man", "man6", "wirefox-console.6"),
                      os.path.join(prefix, "share", "man", "man6", "wirefox.6"),
                      os.path.join(data, "wirefox.cfg"), os.path.join(data, "doorsys.cfg"),
                      os.path.join(data, "node1", "DOOR.SYS"), os.path.join(data, "welcome.ans"),
