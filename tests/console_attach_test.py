@@ -34,7 +34,6 @@ import os
 import re
 import select
 import shutil
-import signal
 import socket
 import struct
 import subprocess
@@ -42,6 +41,8 @@ import sys
 import tempfile
 import termios
 import time
+
+from pty_door import kill_group
 
 PATIENCE = 20.0
 DISCLAIMER = "Press any key to Continue"
@@ -136,12 +137,7 @@ class Terminal:
             return f.read().decode("latin-1")
 
     def close(self):
-        if self.process.poll() is None:
-            try:
-                os.killpg(self.process.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            self.process.wait()
+        kill_group(self.process)
         if self.master is not None:
             os.close(self.master)
             self.master = None

@@ -31,12 +31,13 @@ usage: door32_socket_test.py WIREFOX EXAMPLES_DIR
 import os
 import select
 import shutil
-import signal
 import socket
 import subprocess
 import sys
 import tempfile
 import time
+
+from pty_door import kill_group
 
 PATIENCE = 30.0
 
@@ -221,12 +222,7 @@ class Door:
             fail("the door did not end within %g s of the caller's last key" % PATIENCE)
 
     def kill(self):
-        if self.process.poll() is None:
-            try:
-                os.killpg(self.process.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            self.process.wait()
+        kill_group(self.process)
         if self.terminal is not None:
             os.close(self.terminal)
             self.terminal = None

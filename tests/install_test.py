@@ -18,20 +18,14 @@ PATIENCE seconds is killed and the test fails.
 usage: install_test.py CMAKE BUILD_DIR SOURCE_DIR
 """
 
-import fcntl
 import os
 import re
-import select
 import shutil
-import signal
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
-import time
 
-PATIENCE = 30.0
+from pty_door import PATIENCE, PtyDoor as Door, shown_text
 # The disclaimer's prompt; the console draws its run of dots with a repeat, so the dots are left
 # out.
 DISCLAIMER = "Press any key to Continue"
@@ -60,89 +54,6 @@ def snapshot(root, skip=()):
     return files
 
 
-def shown_text(raw):
-    """What a terminal shows, roughly: escape sequences out, cursor moves as blanks."""
-    text = raw.decode("latin-1")
-    text = re.sub(r"\x1b\[[0-9;?]*[ -/]*[@-~]", " ", text)
-    text = re.sub(r"\x1b[()][0-9A-Za-z]|\x1b[=>78]", "", text)
-    return text
-
-
-class Door:
-    """A program on a fresh pseudo-terminal of 80 x 25, read as it writes."""
-
-    def __init__(self, argv, cwd, env):
-        master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        self.master = master
-        self.output = b""
-        self.process = subprocess.Popen(argv, cwd=cwd, env=env, stdin=slave, stdout=slave,
-                                        stderr=subprocess.PIPE, start_new_session=True,
-                                        pass_fds=(), close_fds=True,
-                                        preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
-        os.close(slave)
-
-    def read_for(self, seconds):
-        """Reads what the program writes for at most `seconds`; False once the terminal closed."""
-        end = time.monotonic() + seconds
-        while True:
-            left = end - time.monotonic()
-            if left <= 0:
-                return True
-            ready, _, _ = select.select([self.master], [], [], left)
-            if not ready:
-                return True
-            try:
-                data = os.read(self.master, 65536)
-            except OSError:
-                return False
-            if not data:
-                return False
-            self.output += data
-
-    def await_text(self, text):
-        end = time.monotonic() + PATIENCE
-        while time.monotonic() < end:
-            if text in shown_text(self.output):
-                return True
-            if not self.read_for(0.2) and text not in shown_text(self.output):
-                return False
-            if self.process.poll() is not None:
-                self.read_for(0.2)
-                return text in shown_text(self.output)
-        return False
-
-    def send(self, data):
-        os.write(self.master, data)
-
-    def finish(self):
-        """Waits for the program's end, reading on; its exit code, or None after PATIENCE."""
-        end = time.monotonic() + PATIENCE
-        while time.monotonic() < end:
-            if self.process.poll() is not None:
-                return self.process.returncode
-            if self.master is not None and not self.read_for(0.2):
-                os.close(self.master)
-                self.master = None
-            elif self.master is None:
-                time.sleep(0.05)
-        return None
-
-    def hang_up(self):
-        os.close(self.master)
-        self.master = None
-
-    def kill(self):
-        try:
-            os.killpg(self.process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        self.process.wait()
-
-    def errors(self):
-        return self.process.stderr.read().decode("latin-1", "replace")
-
-
 def run_door(name, argv, cwd, env, leave):
     door = Door(argv, cwd, env)
     try:
@@ -159,10 +70,7 @@ def run_door(name, argv, cwd, env, leave):
             fail(f"{name}: exit code {code}; standard error:\n{errors}")
         print(f"{name}: the disclaimer appeared, the door left with exit code 0")
     finally:
-        if door.process.poll() is None:
-            door.kill()
-        if door.master is not None:
-            os.close(door.master)
+        door.stop()
 
 
 def main():

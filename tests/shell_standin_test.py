@@ -39,6 +39,8 @@ import tempfile
 import termios
 import time
 
+from pty_door import kill_group, shown_text
+
 PATIENCE = 20.0
 DISCLAIMER = "Press any key to Continue"
 SHELLED = "The Sysop has shelled to DOS"
@@ -49,14 +51,6 @@ PROMPT = re.compile(rb"[$#] $")
 
 class Failure(Exception):
     pass
-
-
-def shown_text(raw):
-    """What a terminal shows, roughly: escape sequences out, cursor moves as blanks."""
-    text = raw.decode("latin-1")
-    text = re.sub(r"\x1b\[[0-9;?]*[ -/]*[@-~]", " ", text)
-    text = re.sub(r"\x1b[()][0-9A-Za-z]|\x1b[=>78]", "", text)
-    return text
 
 
 class Terminal:
@@ -172,12 +166,7 @@ class Call:
         return None
 
     def close(self):
-        if self.process.poll() is None:
-            try:
-                os.killpg(self.process.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            self.process.wait()
+        kill_group(self.process)
         for terminal in (self.caller, self.console, self.other_node):
             terminal.close()
 

@@ -18,20 +18,13 @@ console shows the status rows and ESC x ends it, so the checks above can see a c
 usage: standin_pty_bbs_test.py WIREFOX EXAMPLES_DIR
 """
 
-import fcntl
 import os
-import re
-import select
 import shutil
-import signal
 import struct
-import subprocess
 import sys
 import tempfile
-import termios
-import time
 
-PATIENCE = 30.0  # seconds for anything the door should do
+from pty_door import PtyDoor, shown_text
 DISCLAIMER = "Press any key to Continue"
 # What only the sysop's console shows: the status rows, the chat and the shell.
 CONSOLE_MARKS = ["Alt-H", "Alt-J", "Local Mode", "Chat Mode", "Sysop DOS Shell", "uid="]
@@ -40,14 +33,6 @@ CONSOLE_MARKS = ["Alt-H", "Alt-J", "Local Mode", "Chat Mode", "Sysop DOS Shell",
 def fail(message):
     print(f"FAILED: {message}", flush=True)
     sys.exit(1)
-
-
-def shown_text(raw):
-    """What a terminal shows, roughly: escape sequences out, cursor moves as blanks."""
-    text = raw.decode("latin-1")
-    text = re.sub(r"\x1b\[[0-9;?]*[ -/]*[@-~]", " ", text)
-    text = re.sub(r"\x1b[()][0-9A-Za-z]|\x1b[=>78]", "", text)
-    return text
 
 
 def crlf(lines):
@@ -104,81 +89,6 @@ DROP_FILES = [
 ]
 
 
-class Door:
-    """The door on a fresh pseudo-terminal of 80 x 25 that is its controlling terminal."""
-
-    def __init__(self, argv, cwd, env):
-        master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        self.master = master
-        self.output = b""
-        self.process = subprocess.Popen(argv, cwd=cwd, env=env, stdin=slave, stdout=slave,
-                                        stderr=slave, start_new_session=True, close_fds=True,
-                                        preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
-        os.close(slave)
-
-    def read_for(self, seconds):
-        """Reads what the door writes for `seconds`; False once the terminal closed."""
-        end = time.monotonic() + seconds
-        while self.master is not None:
-            left = end - time.monotonic()
-            if left <= 0:
-                return True
-            ready, _, _ = select.select([self.master], [], [], left)
-            if not ready:
-                return True
-            try:
-                data = os.read(self.master, 65536)
-            except OSError:
-                return False
-            if not data:
-                return False
-            self.output += data
-        return False
-
-    def await_text(self, text):
-        end = time.monotonic() + PATIENCE
-        while time.monotonic() < end:
-            if text in shown_text(self.output):
-                return True
-            if not self.read_for(0.2) or self.process.poll() is not None:
-                self.read_for(0.2)
-                return text in shown_text(self.output)
-        return False
-
-    def send(self, data):
-        os.write(self.master, data)
-
-    def hang_up(self):
-        os.close(self.master)
-        self.master = None
-
-    def finish(self):
-        """The door's exit code once it ends, or None after PATIENCE."""
-        end = time.monotonic() + PATIENCE
-        while time.monotonic() < end:
-            if self.process.poll() is not None:
-                return self.process.returncode
-            if self.master is not None:
-                if not self.read_for(0.2):
-                    os.close(self.master)
-                    self.master = None
-            else:
-                time.sleep(0.05)
-        return None
-
-    def stop(self):
-        if self.process.poll() is None:
-            try:
-                os.killpg(self.process.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            self.process.wait()
-        if self.master is not None:
-            os.close(self.master)
-            self.master = None
-
-
 def bbs_environment(scratch):
     """What such a BBS leaves of the environment, and a SHELL that leaves a mark if it runs."""
     mark = os.path.join(scratch, "shell-ran")
@@ -190,7 +100,7 @@ def bbs_environment(scratch):
 
 
 def caller_tries_the_sysops_keys(kind, argv, cwd, env, mark):
-    door = Door(argv, cwd, env)
+    door = PtyDoor(argv, cwd, env, stderr_on_terminal=True)
     try:
         if not door.await_text(DISCLAIMER):
             fail(f"{kind}: the game's first screen did not appear; the terminal showed:\n"
@@ -218,8 +128,9 @@ def caller_tries_the_sysops_keys(kind, argv, cwd, env, mark):
         door.stop()
 
 
-def local_run_has_its_console(door_program, cwd, env):
-    door = Door([door_program, "--local", "-c", "cp437"], cwd, env)
+def local_run_has_its_console(door_program, examples, cwd, env):
+    door = PtyDoor([door_program, "--local", "-c", "cp437", "-s", examples], cwd, env,
+                   stderr_on_terminal=True)
     try:
         if not door.await_text(DISCLAIMER):
             fail(f"--local: the first screen did not appear:\n{shown_text(door.output)[-1500:]}")
@@ -243,7 +154,7 @@ def main():
     scratch = tempfile.mkdtemp(prefix="wirefox-ptybbs-")
     try:
         env, mark = bbs_environment(scratch)
-        local_run_has_its_console(door_program, examples, env)
+        local_run_has_its_console(door_program, examples, scratch, env)
         for kind, name, data in DROP_FILES:
             node = os.path.join(scratch, "node1")
             shutil.rmtree(node, ignore_errors=True)
@@ -252,9 +163,9 @@ def main():
             with open(drop, "wb") as file:
                 file.write(data)
             # As the BBS starts it: the drop file and the node on the command line, no
-            # configuration file; the game's screens in the working folder.
-            argv = [door_program, "-d", drop, "-n", "1", "-c", "cp437"]
-            caller_tries_the_sysops_keys(kind, argv, examples, env, mark)
+            # configuration file, in the node's folder; the game's screens from examples/.
+            argv = [door_program, "-d", drop, "-n", "1", "-c", "cp437", "-s", examples]
+            caller_tries_the_sysops_keys(kind, argv, node, env, mark)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
