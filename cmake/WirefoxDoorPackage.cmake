@@ -101,7 +101,10 @@ if(WIREFOX_TESTS)
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
             -DCXX=${CMAKE_CXX_COMPILER} -DWORK=${PROJECT_BINARY_DIR}/package-headers
             -P ${PROJECT_SOURCE_DIR}/tests/package_headers.cmake)
-  set_tests_properties(package.headers_stand_alone PROPERTIES TIMEOUT 180 LABELS package)
+  # The tests that run `cmake --install` on the build tree (it writes its manifest there) never run
+  # at once: the install test also checks that nothing in the build tree changes while it runs.
+  set_tests_properties(package.headers_stand_alone PROPERTIES TIMEOUT 180 LABELS package
+                                                              RESOURCE_LOCK wirefox_build_install)
 
   # The example doors configured, built and tested against the installed package, outside this
   # tree, and a door built with pkg-config alone. A sanitizer build's libraries need the
@@ -118,6 +121,6 @@ if(WIREFOX_TESTS)
             "-DSANITIZE_FLAGS=${sanitize_flags}"
             -P ${PROJECT_SOURCE_DIR}/tests/package_from_outside.cmake)
   set_tests_properties(package.example_doors_from_the_outside PROPERTIES
-    TIMEOUT 180 LABELS package
+    TIMEOUT 180 LABELS package RESOURCE_LOCK wirefox_build_install
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
 endif()
