@@ -101,8 +101,8 @@ struct DoorTextTable {
 // What the library derives when the door opens and keeps for the call.
 struct DoorSessionRecord {
   std::int16_t ComPort = 0;  // the serial port number; 0 means no port
-  std::int16_t LocalMode =
-      0;  // 1 in a local run (LocalRequested): no line, the sysop is the caller
+  // 1 in a local run (LocalRequested): no line, the sysop is the caller.
+  std::int16_t LocalMode = 0;
   std::int16_t PortMode = -1;  // -1 no port, 0 the inherited connection, 1 a serial device
   std::int16_t Emulation = 0;  // 0 or less ASCII, 1 ANSI, 2 or more AVATAR
   std::int32_t TimeLimitSeconds = 0;

@@ -44,19 +44,13 @@ constexpr ValueOptionName kValueOptions[] = {
     {ValueOption::kConsoleDir, "--console-dir", 'C'},
 };
 
-ValueOption LongOptionNamed(std::string_view name) {
+// The option called `name`, by its long name ("--drop-file") or its short one ("-d").
+ValueOption OptionNamed(std::string_view name) {
   for (const ValueOptionName& known : kValueOptions) {
-    if (known.longName == name) return known.option;
+    if (name == known.longName || (name.size() == 2 && name[1] == known.shortName))
+      return known.option;
   }
   return ValueOption::kNone;
-}
-
-// The long name of the option with the short letter `letter`, for messages; empty for none.
-std::string_view LongNameOf(char letter) {
-  for (const ValueOptionName& known : kValueOptions) {
-    if (known.shortName == letter) return known.longName;
-  }
-  return {};
 }
 
 // A TCP port number written in decimal digits alone, 1 to 65535.
@@ -178,16 +172,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (equals != std::string::npos) value = argument.substr(equals + 1);
     } else {
       // -d FILE, or -dFILE with the value in the same argument.
-      const std::string_view longName = LongNameOf(argument[1]);
-      if (longName.empty()) {
-        parsed.error = "unknown option '" + argument.substr(0, 2) + "'";
-        return parsed;
-      }
       name = argument.substr(0, 2);
       if (argument.size() > 2) value = argument.substr(2);
     }
-    const ValueOption option =
-        name[1] == '-' ? LongOptionNamed(name) : LongOptionNamed(LongNameOf(name[1]));
+    const ValueOption option = OptionNamed(name);
     if (option == ValueOption::kNone) {
       parsed.error = "unknown option '" + name + "'";
       return parsed;

@@ -51,11 +51,10 @@ void LoadCallerData(std::string_view commandTail, const std::optional<std::strin
   }
   CallerInfo.DropPath = pc::AsciiUpperCased(CallerInfo.ConfigItem[8]);
   CallerInfo.DropKind = kDropUnknown;
-  CallerInfo.LocalRun = local;
+  CallerInfo.LocalRun = local || CallerInfo.DropPath == "LOCAL";
 
   if (CallerInfo.DropPath == "LOCAL") {
     SetLocalCallerData();
-    CallerInfo.LocalRun = true;
     return;
   }
   if (FEXIST(CallerInfo.DropPath) != 1) return;

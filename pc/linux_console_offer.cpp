@@ -43,7 +43,8 @@ ConsoleOfferResult LinuxPlatform::OfferConsole(const std::string& folder, const 
 }
 
 void LinuxPlatform::ServeConsoleOffer() {
-  if (offerFd_ < 0) return;
+  // Every wait comes here: with nobody connected there is nothing to look at.
+  if (offerFd_ < 0 || (consoleClients_.empty() && attached_ < 0)) return;
   const auto now = std::chrono::steady_clock::now();
   std::vector<int> late;
   for (const ConsoleClient& client : consoleClients_) {
@@ -140,9 +141,7 @@ void LinuxPlatform::HandshakeConsoleClient(int fd) {
   }
   ::close(terminal);  // the console holds a copy of its own
   attached_ = fd;
-  AddInputSource(
-      console_.InputDescriptor(), [this] { console_.ReadKeys(keys_); },
-      [this] { return !console_.InputGone() && keys_.size() < kKeyBufferCapacity; });
+  WatchConsoleKeys();
   AddInputSource(fd, [this] { ReadAttachedConnection(); });
   // The answer first: the console program reads the drawing only once it has it.
   SendLine(fd, "attached\n");

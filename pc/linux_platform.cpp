@@ -69,6 +69,17 @@ std::uint64_t LinuxPlatform::SteadyTicks() {
 namespace {
 
 constexpr std::chrono::milliseconds kDrawInterval{50};
+
+// Writes as much of `text` on `fd` as it takes, retrying after a signal; what a descriptor that
+// fails or takes nothing refuses is lost.
+void WriteWhatIsTaken(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
 constexpr std::chrono::milliseconds kKeyReadInterval{50};
 
 }  // namespace
@@ -214,12 +225,16 @@ bool LinuxPlatform::OpenConsole(const std::string& device, std::string& error) {
   std::string type = Environment("DOOR_CONSOLE_TERM").value_or("");
   if (type.empty()) type = Environment("TERM").value_or("");
   if (!console_.Open(device, type, error)) return false;
+  WatchConsoleKeys();
+  Draw();
+  return true;
+}
+
+void LinuxPlatform::WatchConsoleKeys() {
   keys_.clear();  // nothing read from a terminal before is for this console
   AddInputSource(
       console_.InputDescriptor(), [this] { console_.ReadKeys(keys_); },
       [this] { return !console_.InputGone() && keys_.size() < kKeyBufferCapacity; });
-  Draw();
-  return true;
 }
 
 void LinuxPlatform::CloseConsole() {
@@ -248,18 +263,8 @@ std::optional<dev_t> TerminalDevice(int fd) {
 }  // namespace
 
 bool LinuxPlatform::ConsoleOnLine() {
-  if (!console_.IsOpen()) return false;
-  const bool line = line_.IsOpen();
-  const int lineFds[] = {line ? line_.ReadDescriptor() : STDIN_FILENO,
-                         line ? line_.WriteDescriptor() : STDOUT_FILENO};
-  for (int consoleFd : {console_.InputDescriptor(), console_.OutputDescriptor()}) {
-    const std::optional<dev_t> console = TerminalDevice(consoleFd);
-    if (!console) continue;
-    for (int lineFd : lineFds) {
-      if (TerminalDevice(lineFd) == console) return true;
-    }
-  }
-  return false;
+  return console_.IsOpen() && (TerminalIsLine(console_.InputDescriptor()) ||
+                               TerminalIsLine(console_.OutputDescriptor()));
 }
 
 bool LinuxPlatform::TerminalIsLine(int fd) {
@@ -463,15 +468,7 @@ void EndGroup(const ProgramGroup& group,
 // Writes `text` as a line of its own on the terminal `fd`, for the sysop in the program there.
 void Tell(int fd, const std::string& text) {
   const std::string line = "\r\n" + text + "\r\n";
-  WithoutTtou([fd, &line] {
-    std::string_view rest = line;
-    while (!rest.empty()) {
-      const ssize_t n = ::write(fd, rest.data(), rest.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-  });
+  WithoutTtou([fd, &line] { WriteWhatIsTaken(fd, line); });
 }
 
 // In the child, before the program is executed: closes every descriptor from 3 up but `keep`,
@@ -676,13 +673,7 @@ void LinuxPlatform::WriteToTerminal(const std::string& device, std::string_view 
       if (c == '\n') lines.push_back('\r');
       lines.push_back(c);
     }
-    std::string_view rest = lines;
-    while (!rest.empty()) {
-      const ssize_t n = ::write(fd, rest.data(), rest.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    WriteWhatIsTaken(fd, lines);
   }
   ::close(fd);
 }

@@ -134,8 +134,10 @@ class LinuxPlatform : public Platform {
   // connections that wait, one connection's attach message, the attached one's messages, and
   // the end of it all.
   void ServeConsoleOffer();
-  // Whether the terminal open on `fd` is the line's (as ConsoleOnLine compares them).
+  // Whether the terminal open on `fd` is the line's (the same terminal device, however named).
   bool TerminalIsLine(int fd);
+  // Reads the keys of the console just opened from Wait(), none typed before it was opened.
+  void WatchConsoleKeys();
   void AcceptConsoleClients();
   void HandshakeConsoleClient(int fd);
   void ReadAttachedConnection();

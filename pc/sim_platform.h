@@ -64,7 +64,8 @@ class SimPlatform : public Platform {
   void CloseConsole() override;
   // What SetConsoleOnLine said, while a console is shown.
   bool ConsoleOnLine() override { return consoleOnLine_ && consoleDevice_; }
-  // Records what was asked (ConsoleOffer) and offers nothing: no console program ever attaches.
+  // Records what was asked (ConsoleOffer) and answers as FailConsoleOffer set (offered, by
+  // default, at a made-up path); no socket is made and no console program ever attaches.
   ConsoleOfferResult OfferConsole(const std::string& folder, const std::string& node,
                                   std::function<void(std::string_view)> report, std::string& path,
                                   std::string& error) override;

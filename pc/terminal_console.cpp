@@ -185,6 +185,17 @@ TerminalConsole::~TerminalConsole() {
 
 bool TerminalConsole::Open(const std::string& device, const std::string& terminalType,
                            std::string& error) {
+  return OpenTerminal(device, -1, terminalType, error);
+}
+
+bool TerminalConsole::OpenDescriptor(int fd, const std::string& name,
+                                     const std::string& terminalType, std::string& error) {
+  return OpenTerminal(name.empty() ? std::string("the terminal given") : name, fd, terminalType,
+                      error);
+}
+
+bool TerminalConsole::OpenTerminal(const std::string& device, int givenFd,
+                                   const std::string& terminalType, std::string& error) {
   Close();
   // The door's own handlers go in first, so the terminal library installs none of its own.
   InstallSignalHandlers();
@@ -210,8 +221,8 @@ bool TerminalConsole::Open(const std::string& device, const std::string& termina
     inFd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
     outFd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
   } else {
-    inFd = givenFd_ >= 0 ? ::fcntl(givenFd_, F_DUPFD_CLOEXEC, 0)
-                         : ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    inFd = givenFd >= 0 ? ::fcntl(givenFd, F_DUPFD_CLOEXEC, 0)
+                        : ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (inFd < 0) {
       error = device + ": " + Reason(errno);
       return false;
@@ -285,15 +296,6 @@ bool TerminalConsole::Open(const std::string& device, const std::string& termina
   noticedRows_ = noticedColumns_ = 0;
   noticeRow_ = -1;
   return true;
-}
-
-bool TerminalConsole::OpenDescriptor(int fd, const std::string& name,
-                                     const std::string& terminalType, std::string& error) {
-  givenFd_ = fd;
-  const bool opened =
-      Open(name.empty() ? std::string("the terminal given") : name, terminalType, error);
-  givenFd_ = -1;
-  return opened;
 }
 
 void TerminalConsole::SetUpColours() {

@@ -89,6 +89,10 @@ class TerminalConsole {
   std::uint64_t CellsDrawn() const { return cellsDrawn_; }
 
  private:
+  // Open and OpenDescriptor: the terminal `device`, or when `givenFd` is not -1 a copy of that
+  // descriptor (`device` then only names it in messages).
+  bool OpenTerminal(const std::string& device, int givenFd, const std::string& terminalType,
+                    std::string& error);
   void SetUpColours();
   void DrawCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
   void DrawSizeNotice();
@@ -115,7 +119,6 @@ class TerminalConsole {
   int noticedColumns_ = 0;
   int noticeRow_ = -1;
   std::chrono::steady_clock::time_point noticeUntil_{};
-  int givenFd_ = -1;  // while OpenDescriptor opens it
 };
 
 }  // namespace wirefox::pc

@@ -196,6 +196,14 @@ def run_in_shell(call, command, answer):
     return shown_text(call.console.output[before:])
 
 
+def sysop_sends_the_caller_back(call):
+    """Alt-X on the console: the door must end with exit code 0."""
+    call.console.send(b"\x1bx")
+    code = call.finish()
+    if code != 0:
+        raise Failure(f"after ESC x: exit code {code}")
+
+
 def case_shell(folder, door, env):
     call = Call(folder, door, env)
     try:
@@ -223,10 +231,7 @@ def case_shell(folder, door, env):
                 os.kill(job, signal.SIGKILL)
                 raise Failure("the job left in the background outlived the shell")
             call.pump(0.1)
-        call.console.send(b"\x1bx")
-        code = call.finish()
-        if code != 0:
-            raise Failure(f"after ESC x: exit code {code}")
+        sysop_sends_the_caller_back(call)
     finally:
         call.close()
 
@@ -264,10 +269,7 @@ def case_stale_keys(folder, door, env):
         if call.process.poll() is not None:
             raise Failure(f"the door ended at once (exit code {call.process.returncode}): the "
                           "Alt-H typed before it started was served")
-        call.console.send(b"\x1bx")
-        code = call.finish()
-        if code != 0:
-            raise Failure(f"after ESC x: exit code {code}")
+        sysop_sends_the_caller_back(call)
     finally:
         call.close()
 
