@@ -28,7 +28,7 @@ std::string Stamp() {
 bool OpenDoorLog(const std::string& path, std::string& error) {
   std::string reason;
   if (!DoorLog.file.Open(path, reason)) {
-    error = "cannot open the log " + path + ": " + reason;
+    error = "cannot open the log " + pc::PrintablePath(path) + ": " + reason;
     return false;
   }
   return true;
@@ -40,14 +40,24 @@ void CloseDoorLog() {
 
 void LogEvent(std::string_view event) {
   if (!DoorLog.file.IsOpen()) return;
-  DoorLog.file.Append(Stamp() + " node " + pc::PrintableAscii(DoorLog.node) + ": " +
-                      pc::PrintableAscii(event) + "\n");
+  const std::string line =
+      Stamp() + " node " + pc::PrintableAscii(DoorLog.node) + ": " + pc::PrintableAscii(event);
+  std::string error;
+  if (DoorLog.file.Append(line + "\n", error)) return;
+  // The log took nothing of the line (a full disk, say): the sysop reads it on standard error
+  // instead, with the reason, so that nothing is lost.
+  pc::Current().WriteError("wirefox: cannot write the log " +
+                           pc::PrintablePath(DoorLog.file.Path()) + ": " + error +
+                           "; the line: " + line + "\n");
 }
 
-void ReportToSysop(std::string_view text) {
+void ReportToSysop(std::string_view message) {
+  // Values in messages are quoted printable where they are put in; this catches any that was
+  // not, so that nothing from a file, the command line or the environment acts on a terminal.
+  const std::string text = pc::PrintableLines(message);
   pc::Platform& platform = pc::Current();
   platform.WriteError(text);
-  std::string_view rest = text;
+  std::string_view rest = message;  // the log escapes what it is given itself
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
     const std::string_view line = rest.substr(0, end);

@@ -31,13 +31,16 @@ bool OpenDoorLog(const std::string& path, std::string& error);
 void CloseDoorLog();
 
 // Appends one event line. Bytes outside printable ASCII in `event` are written as \xNN, so that
-// nothing a caller or a file supplied can act on the terminal of whoever reads the log.
+// nothing a caller or a file supplied can act on the terminal of whoever reads the log. A line
+// the log does not take whole (a full disk) leaves nothing of itself there and goes to standard
+// error instead, with the reason.
 void LogEvent(std::string_view event);
 
 // Tells the sysop about a problem that keeps the door from starting (or from going on): on
 // standard error, in the log, and on the DOOR_CONSOLE terminal when that is set (where the sysop
 // watches, when standard error is the caller's terminal or goes nowhere). `text` is one or more
-// whole lines, each ending in "\n".
+// whole lines, each ending in "\n". Bytes outside printable ASCII other than those line ends are
+// written as \xNN everywhere.
 void ReportToSysop(std::string_view text);
 
 // Names the way out that LeaveDoor logs ("time limit", "lost carrier", "sysop: Alt-H"). The

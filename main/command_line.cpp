@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "wirefox/pc/ascii.h"
+
 #ifndef WIREFOX_VERSION
 #define WIREFOX_VERSION "unknown"
 #endif
@@ -75,13 +77,16 @@ std::optional<EmulationChoice> EmulationValue(const std::string& text) {
 // Fills the option from its value; an error text when the value is not one it takes.
 std::string Apply(ValueOption option, std::string_view name, const std::string& value,
                   ProgramOptions& options) {
+  // The option's name and value are quoted printable: a message is no way to put control bytes
+  // on the sysop's terminal.
+  const std::string shownName = pc::PrintablePath(name);
   auto bad = [&](std::string_view allowed) {
-    return "invalid value '" + value + "' for " + std::string(name) + " (" + std::string(allowed) +
-           ")";
+    return "invalid value '" + pc::PrintablePath(value) + "' for " + shownName + " (" +
+           std::string(allowed) + ")";
   };
   switch (option) {
     case ValueOption::kDropFile:
-      if (value.empty()) return "empty value for " + std::string(name);
+      if (value.empty()) return "empty value for " + shownName;
       options.dropFile = value;
       break;
     case ValueOption::kEmulation:
@@ -97,19 +102,19 @@ std::string Apply(ValueOption option, std::string_view name, const std::string& 
       if (!options.telnet) return bad("auto, on or off");
       break;
     case ValueOption::kLog:
-      if (value.empty()) return "empty value for " + std::string(name);
+      if (value.empty()) return "empty value for " + shownName;
       options.logFile = value;
       break;
     case ValueOption::kNode:
-      if (value.empty()) return "empty value for " + std::string(name);
+      if (value.empty()) return "empty value for " + shownName;
       options.node = value;
       break;
     case ValueOption::kScreens:
-      if (value.empty()) return "empty value for " + std::string(name);
+      if (value.empty()) return "empty value for " + shownName;
       options.screenFolder = value;
       break;
     case ValueOption::kConsoleDir:
-      if (value.empty()) return "empty value for " + std::string(name);
+      if (value.empty()) return "empty value for " + shownName;
       options.consoleDir = value;
       break;
     case ValueOption::kConnect: {
@@ -177,12 +182,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     const ValueOption option = OptionNamed(name);
     if (option == ValueOption::kNone) {
-      parsed.error = "unknown option '" + name + "'";
+      parsed.error = "unknown option '" + pc::PrintablePath(name) + "'";
       return parsed;
     }
     if (!value) {
       if (i + 1 >= arguments.size()) {
-        parsed.error = "option '" + name + "' needs a value";
+        parsed.error = "option '" + pc::PrintablePath(name) + "' needs a value";
         return parsed;
       }
       value = arguments[++i];

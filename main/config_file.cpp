@@ -53,6 +53,7 @@ void LoadConfiguration(const std::string& configPath) {
   pc::InputFile file;
   if (!file.Open(configPath)) throw StartupFailure(configPath, file.Error());
   const std::vector<ConfigItemText> items = ReadConfigItems(file, kConfigItems);
+  if (file.Failed()) throw StartupFailure(configPath, "cannot be read: " + file.Error());
   file.Close();
   if (items.size() < static_cast<std::size_t>(kConfigItems)) {
     throw StartupFailure(configPath, "Input past end of file: the configuration has " +

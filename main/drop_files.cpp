@@ -24,6 +24,7 @@ std::vector<std::string> ReadLines(pc::InputFile& file, std::int16_t kind,
   std::string line;
   while (static_cast<int>(lines.size()) <= last) {
     if (!file.ReadLine(line)) {
+      if (file.Failed()) throw StartupFailure(shownName, "cannot be read: " + file.Error());
       throw StartupFailure(
           shownName, std::string("Input past end of file: a ") + DropKindName(kind) +
                          " drop file needs " + std::to_string(last) +
@@ -114,6 +115,7 @@ void ReadPcboard(pc::InputFile& file, const std::string& shownName) {
     if (n == 0) break;
     got += n;
   }
+  if (file.Failed()) throw StartupFailure(shownName, "cannot be read: " + file.Error());
   if (got < kBytes) {
     throw StartupFailure(shownName, "Input past end of file: a PCBOARD.SYS drop file needs " +
                                         std::to_string(kBytes) + " bytes, this one has " +

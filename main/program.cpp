@@ -15,6 +15,7 @@
 #include "wirefox/main/setup.h"
 #include "wirefox/main/startup.h"
 #include "wirefox/main/startup_failure.h"
+#include "wirefox/pc/ascii.h"
 #include "wirefox/pc/platform.h"
 #include "wirefox/pc/program_exit.h"
 
@@ -43,7 +44,7 @@ void ApplyOptions(const ProgramOptions& options) {
     if (!setting.empty()) {
       telnet = TelnetValue(setting);
       if (!telnet) {
-        ReportToSysop("wirefox: DOOR_TELNET=" + setting + ": not auto, on or off\n");
+        ReportToSysop("wirefox: DOOR_TELNET=" + Printable(setting) + ": not auto, on or off\n");
         throw pc::ProgramExit{pc::kExitBadSetup};
       }
     }
@@ -86,7 +87,8 @@ int RunProgram(const ProgramOptions& options) {
     DoorLog.node = options.node.value_or("-");
     if (options.logFile) {
       if (std::string error; !OpenDoorLog(*options.logFile, error)) {
-        pc::Current().WriteError("wirefox: " + error + "; going on without it\n");
+        pc::Current().WriteError(
+            pc::PrintableLines("wirefox: " + error + "; going on without it\n"));
       }
     }
     StartUp(options);
@@ -100,9 +102,10 @@ int RunProgram(const ProgramOptions& options) {
     return exit.code;
   } catch (const std::exception& error) {
     pc::Current().CloseConsole();  // the sysop's terminal back first, then the message on it
-    const std::string message = std::string("wirefox: internal error: ") + error.what() + "\n";
+    const std::string message =
+        std::string("wirefox: internal error: ") + pc::PrintableAscii(error.what()) + "\n";
     pc::Current().WriteError(message);
-    LogEvent(message.substr(0, message.size() - 1));
+    LogEvent(std::string("wirefox: internal error: ") + error.what());  // the log escapes it
     return pc::kExitInternalError;
   }
 }
@@ -117,7 +120,7 @@ int RunProgramWithArguments(const std::vector<std::string>& arguments,
                             std::string& standardOutput) {
   const ParsedCommandLine parsed = ParseCommandLine(arguments);
   if (!parsed.error.empty()) {
-    pc::Current().WriteError("wirefox: " + parsed.error + "\n" + UsageText() +
+    pc::Current().WriteError(pc::PrintableLines("wirefox: " + parsed.error + "\n") + UsageText() +
                              "Try 'wirefox --help' for the options.\n");
     return pc::kExitUsage;
   }

@@ -57,7 +57,13 @@ void LoadCallerData(std::string_view commandTail, const std::optional<std::strin
     SetLocalCallerData();
     return;
   }
-  if (FEXIST(CallerInfo.DropPath) != 1) return;
+  std::string trouble;
+  if (pc::FindFiles(CallerInfo.DropPath, trouble).size() != 1) {
+    // Not there, or not seen: a folder that could not be read (no descriptor left, say) or a
+    // FIFO of that name is told as what it is, never as "not found".
+    if (!trouble.empty()) throw StartupFailure(CallerInfo.DropPath, trouble);
+    return;
+  }
   const std::int16_t kind = DropKindForPath(CallerInfo.DropPath);
   if (kind == kDropUnknown) return;
 
@@ -66,6 +72,7 @@ void LoadCallerData(std::string_view commandTail, const std::optional<std::strin
     throw StartupFailure(CallerInfo.DropPath, "cannot be read: " + file.Error());
   }
   ReadDropFile(file, kind, CallerInfo.DropPath);
+  if (file.Failed()) throw StartupFailure(CallerInfo.DropPath, "cannot be read: " + file.Error());
   CallerInfo.DropKind = kind;
 }
 

@@ -18,11 +18,7 @@ inline std::string Printable(std::string_view text) {
 // DOS path included, "C:\BBS\DOOR.SYS"), otherwise every byte escaped as Printable does, so
 // that a control byte in a configuration item cannot act on the sysop's terminal.
 inline std::string PrintablePath(std::string_view path) {
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F) return Printable(path);
-  }
-  return std::string(path);
+  return pc::PrintablePath(path);
 }
 
 // Names the file at fault and what was wrong with it: "WIREFOX.CFG: File not found". The file's

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "wirefox/door/call_clock.h"
+#include "wirefox/door/door_log.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/housekeeping.h"
 #include "wirefox/door/serial_line.h"
@@ -85,6 +86,21 @@ void KeysBetweenPieces(Display& d) {
   if (KeyWaiting() != 0 && DoorSession.PauseKeysEnabled == 1) KeyCheck(d);
 }
 
+// A screen file that is there but cannot be shown (a folder the system would not read, no
+// descriptor left, a read error, a FIFO of its name): the caller sees what a missing file shows,
+// the sysop's log says what happened.
+void LogUnreadable(const std::string& name, const std::string& why) {
+  if (!why.empty() && why != "File not found") LogEvent("screen file " + name + ": " + why);
+}
+
+// Whether `name` names exactly one file; what kept the lookup from seeing it goes to the log.
+bool ScreenFileThere(const std::string& name) {
+  std::string trouble;
+  if (pc::FindFiles(name, trouble).size() == 1) return true;
+  LogUnreadable(name, trouble);
+  return false;
+}
+
 void ShowPieces(Display& d, pc::InputFile& file) {
   char piece[kPieceBytes];
   while (!file.AtEnd() && !d.stopped) {
@@ -139,10 +155,22 @@ void DisplayText(const std::string& source, int& mode, std::string& keys) {
     return;
   }
   pc::InputFile file;
-  if (FEXIST(source) == 0 || !file.Open(source)) {
+  if (!ScreenFileThere(source)) {
     FileNotFound();
     return;
   }
+  if (!file.Open(source)) {
+    LogUnreadable(source, file.Error());
+    FileNotFound();
+    return;
+  }
+  struct ReadErrorLogger {
+    pc::InputFile& file;
+    const std::string& name;
+    ~ReadErrorLogger() {
+      if (file.Failed()) LogUnreadable(name, "cannot be read: " + file.Error());
+    }
+  } logReadError{file, source};
   d.examineKeys = DoorSession.PauseKeysEnabled != 0;
   if (mode == 6 || mode == 8) SendLine(DoorText[StopPauseHint]);
   if (mode == 7 || mode == 9) SendLine(DoorText[PauseHint]);
@@ -156,9 +184,9 @@ void DisplayText(const std::string& source, int& mode, std::string& keys) {
 void ShowScreenFile(const std::string& base, const std::string& keys, std::string& answer,
                     int kind) {
   std::string name = base + ".ANS";
-  if (DoorSession.Emulation <= 0 || FEXIST(name) == 0) {
+  if (DoorSession.Emulation <= 0 || !ScreenFileThere(name)) {
     name = base + ".ASC";
-    if (FEXIST(name) == 0) {
+    if (!ScreenFileThere(name)) {
       FileNotFound();
       return;
     }

@@ -38,4 +38,31 @@ inline std::string PrintableAscii(std::string_view text) {
   return out;
 }
 
+// A path fit to quote in such a message: as it is when it is all printable ASCII (the backslashes
+// of a DOS path included, "C:\BBS\DOOR.SYS"), otherwise every byte escaped as PrintableAscii
+// does.
+inline std::string PrintablePath(std::string_view path) {
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F) return PrintableAscii(path);
+  }
+  return std::string(path);
+}
+
+// A whole message of lines fit for the sysop's terminal: every byte outside printable ASCII but
+// the line feeds that end its lines written as \xNN; backslashes stay, so that values quoted
+// with PrintableAscii or PrintablePath read the same.
+inline std::string PrintableLines(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n' || (byte >= 0x20 && byte < 0x7F)) {
+      out.push_back(c);
+    } else {
+      out += PrintableAscii(std::string_view(&c, 1));
+    }
+  }
+  return out;
+}
+
 }  // namespace wirefox::pc

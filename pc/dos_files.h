@@ -24,6 +24,11 @@ namespace pc {
 // ".*" also matches names without a dot, so "*.*" matches every file); elsewhere they are
 // ordinary characters. The result is sorted and holds no duplicates.
 std::vector<std::string> FindFiles(std::string_view dosName);
+// As FindFiles; `trouble` says what kept the lookup from seeing everything ("cannot read the
+// folder /srv/bbs: Too many open files"), so that a file that is there is never called missing,
+// or, when nothing is found, what of that name is there that is no regular file. Empty when the
+// lookup saw everything and found no such thing.
+std::vector<std::string> FindFiles(std::string_view dosName, std::string& trouble);
 
 // Whether a DOS wildcard pattern matches a file name, without regard to ASCII letter case.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
@@ -31,6 +36,7 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // The one regular file that `dosName` names, or "" when it names none. When case-blind matching
 // finds several, the first in byte order is taken; a wildcard name must match exactly one file.
 std::string ResolveFile(std::string_view dosName);
+std::string ResolveFile(std::string_view dosName, std::string& trouble);
 
 // A file opened for reading, read as raw bytes or as lines. Closed when destroyed.
 class InputFile {
@@ -41,13 +47,19 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
 
   // Opens the file that `dosName` names. False when there is none or it cannot be read; then
-  // Error() says why.
+  // Error() says why: "File not found" only when the lookup saw everything, otherwise the
+  // system's reason (a folder that cannot be read, no descriptor left) or that the name is no
+  // regular file (a FIFO, which is refused: opening never waits).
   bool Open(std::string_view dosName);
   void Close();
   bool IsOpen() const { return file_ != nullptr; }
   const std::string& Error() const { return error_; }
   // The Linux path that was opened.
   const std::string& Path() const { return path_; }
+
+  // Whether a read failed (an I/O error): reading stopped there as at the end, and Error() says
+  // why.
+  bool Failed() const { return failed_; }
 
   // Reads up to `count` bytes; returns how many were read (0 at the end).
   std::size_t Read(char* buffer, std::size_t count);
@@ -61,7 +73,11 @@ class InputFile {
   static constexpr std::size_t kDefaultLineKeep = 32767;
 
  private:
+  bool ReadFault();  // whether reading has failed, asking the platform's file faults first
+  void NoteReadError();
+
   std::FILE* file_ = nullptr;
+  bool failed_ = false;
   std::string path_;
   std::string error_;
 };

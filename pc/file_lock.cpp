@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "wirefox/pc/dos_files.h"
+#include "wirefox/pc/log_file.h"
 #include "wirefox/pc/platform.h"
 
 namespace wirefox::pc {
@@ -40,12 +42,24 @@ LockResult LockedFile::TryOpen(std::string_view dosName, bool create) {
     }
     flags |= O_CREAT;
   }
+  if (const FileFault fault = Current().FileCallFault(FileCall::kOpen, path_); fault.error != 0) {
+    error_ = path_ + ": " + std::strerror(fault.error);
+    return LockResult::kFailed;
+  }
+  // Opened without waiting, and only a regular file is kept: a FIFO in the file's place would
+  // stop the door in open() until a writer came, and later in every write once it is full.
   int fd;
   do {
-    fd = ::open(path_.c_str(), flags, 0644);
+    fd = ::open(path_.c_str(), flags | O_NONBLOCK, 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error_ = path_ + ": " + std::strerror(errno);
+    return LockResult::kFailed;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error_ = path_ + ": not a regular file";
+    ::close(fd);
     return LockResult::kFailed;
   }
   int locked;
@@ -91,20 +105,11 @@ bool LockedFile::Append(std::string_view bytes) {
     error_ = path_ + ": not open";
     return false;
   }
-  if (::lseek(fd_, 0, SEEK_END) < 0) {
-    error_ = path_ + ": " + std::strerror(errno);
-    return false;
-  }
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = path_ + ": " + (n < 0 ? std::strerror(errno) : "nothing written");
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  // The lock keeps every other node out, so what a full disk leaves of the bytes can be cut off.
+  std::string why;
+  if (AppendWhole(fd_, bytes, path_, true, why)) return true;
+  error_ = path_ + ": " + why;
+  return false;
 }
 
 }  // namespace wirefox::pc

@@ -37,7 +37,8 @@ class LockedFile {
   // Opens `dosName` for reading and writing and tries once to lock it. The name is resolved as
   // DOS names are (pc/dos_files.h: case-blind, relative to the working directory); a file that
   // does not exist is created as written (mode 0644 less the umask) when `create` is true.
-  // kBusy when another holder has the lock now.
+  // kBusy when another holder has the lock now. Only a regular file is taken (a FIFO, a device
+  // or a folder of that name is refused, kFailed), and opening never waits.
   LockResult TryOpen(std::string_view dosName, bool create);
 
   // As TryOpen, trying again after each call of `betweenTries` (the platform's Wait() when
@@ -55,7 +56,9 @@ class LockedFile {
   // Why the last open failed: "<path>: <reason>".
   const std::string& Error() const { return error_; }
 
-  // Appends `bytes` at the end of the file. False (with Error()) when it cannot. Read the file
+  // Appends `bytes` at the end of the file, whole or not at all: when the disk or the file's size
+  // limit takes only part of them, the file is cut back to its length before (pc::AppendWhole).
+  // False (with Error()) when it cannot. Read the file
   // meanwhile with an InputFile on Path(): the lock stays.
   bool Append(std::string_view bytes);
 

@@ -83,6 +83,17 @@ enum class ConsoleOfferResult {
   kNotOffered  // no socket could be made: the folder or the system refused
 };
 
+// The door's own file operations a test can make fail (Platform::FileCallFault): opening a data
+// file or the log, reading a data file, appending to the log or to a locked data file.
+enum class FileCall { kOpen, kRead, kAppend };
+
+// A failure put on one file operation: `error` is the errno value it fails with (0: none). An
+// append that fails `partial` writes part of its bytes first, as a disk that fills up midway.
+struct FileFault {
+  int error = 0;
+  bool partial = false;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -180,6 +191,13 @@ class Platform {
                              const ProgramWatch& watch) = 0;
   int RunInteractive(const std::string& program, std::string& error) {
     return RunInteractive(program, error, nullptr);
+  }
+  // Asked before each FileCall the door makes on the file `path`: what to fail it with. The real
+  // platform fails nothing; the simulated one fails what a test asks for.
+  virtual FileFault FileCallFault(FileCall call, const std::string& path) {
+    (void)call;
+    (void)path;
+    return {};
   }
   // A message for the sysop before the console is set up (start-up errors): standard error on
   // Linux, never standard output, which may be the caller's line.

@@ -329,6 +329,11 @@ std::string SimPlatform::WatchRunningProgram() {
   return said;
 }
 
+FileFault SimPlatform::FileCallFault(FileCall call, const std::string& path) {
+  ++fileCalls_;
+  return fileRule_ ? fileRule_(*this, call, path) : FileFault{};
+}
+
 std::string SimPlatform::TakeSent() {
   std::string taken;
   taken.swap(sent_);

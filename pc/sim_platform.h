@@ -190,6 +190,16 @@ class SimPlatform : public Platform {
   void OnSendOrPoll(Action action) { onEvent_ = std::move(action); }
   std::uint64_t SendsAndPolls() const { return events_; }
 
+  // --- File faults -------------------------------------------------------------------------
+  // Every FileCall the door makes (opening a data file or the log, reading a data file, appending
+  // to the log or to a locked file) is counted, numbered from 1; `rule` decides, with FileCalls()
+  // already counting the call, what it fails with (nothing by default), so that a test can fail
+  // exactly the k-th file operation of a game.
+  using FileFaultRule = std::function<FileFault(SimPlatform&, FileCall, const std::string&)>;
+  void OnFileCall(FileFaultRule rule) { fileRule_ = std::move(rule); }
+  std::uint64_t FileCalls() const { return fileCalls_; }
+  FileFault FileCallFault(FileCall call, const std::string& path) override;
+
   // --- Observation -------------------------------------------------------------------------
   // Every byte the caller was sent (taken by the line), in order (dropped sends excluded).
   const std::string& Sent() const { return sent_; }
@@ -245,6 +255,8 @@ class SimPlatform : public Platform {
   std::uint64_t order_ = 0;
   std::uint64_t events_ = 0;
   Action onEvent_;
+  std::uint64_t fileCalls_ = 0;
+  FileFaultRule fileRule_;
 
   std::vector<Scheduled> schedule_;
   std::vector<SentTrigger> sentTriggers_;

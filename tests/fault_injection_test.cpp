@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -22,9 +24,10 @@
 #include <utility>
 #include <vector>
 
-#include "wirefox/door/door_tables.h"
 #include "game/game_state.h"
 #include "tests/support/game_fixture.h"
+#include "wirefox/door/door_log.h"
+#include "wirefox/door/door_tables.h"
 
 namespace wirefox {
 namespace {
@@ -390,6 +393,201 @@ std::vector<Shard> AllShards() {
 INSTANTIATE_TEST_SUITE_P(Faults, FaultShards, ::testing::ValuesIn(AllShards()),
                          [](const ::testing::TestParamInfo<Shard>& info) {
                            return std::string(FaultName(info.param.fault)) + "_" +
+                                  std::to_string(info.param.shard);
+                         });
+
+// --- Faults of the files ------------------------------------------------------------------------
+//
+// The same game with the sysop's log open, and from the k-th file operation on (opening a data
+// file or the log, reading a data file, appending to the log) the system failing one kind of
+// them, for every k from the first file operation of the game to the last. The door must still
+// end the orderly way (exit code 0, or 1 with a message when start-up itself could not read its
+// files), give the terminals back, take no longer than the clean game and an inactivity
+// time-out, and leave nothing torn: the log holds whole lines only, and every line it refused
+// went to standard error instead.
+
+enum class FileFaultKind {
+  kDiskFills,      // every append fails with ENOSPC, the first after writing part of its line
+  kNoDescriptors,  // every open fails with EMFILE
+  kReadsFail,      // every read fails with EIO
+};
+
+const char* FileFaultName(FileFaultKind kind) {
+  switch (kind) {
+    case FileFaultKind::kDiskFills:
+      return "DiskFills";
+    case FileFaultKind::kNoDescriptors:
+      return "NoDescriptors";
+    case FileFaultKind::kReadsFail:
+      return "ReadsFail";
+  }
+  return "?";
+}
+
+// The clean game's length and an inactivity time-out (300 seconds), and the slack of kBoundTicks:
+// a file that cannot be read may cost the caller a prompt the script answers, and then the
+// time-out ends the call.
+constexpr std::uint64_t kInactivityTicks = 300 * 182 / 10;
+
+struct FileShard {
+  FileFaultKind kind;
+  int shard;
+  int shards;
+};
+
+struct FileRun {
+  Outcome game;
+  bool faultReached = false;
+  std::uint64_t faultAt = 0;
+  std::uint64_t fileCalls = 0;
+};
+
+class FileFaultShards : public FaultInjection, public ::testing::WithParamInterface<FileShard> {
+ protected:
+  // Plays the game with the log open and `kind` from the k-th file operation on (0: no fault).
+  FileRun PlayWithFileFault(FileFaultKind kind, std::uint64_t k) {
+    FileRun run;
+    if (k > 0) {
+      sim.OnFileCall([&run, kind, k, partial = true](pc::SimPlatform& s, pc::FileCall call,
+                                                     const std::string&) mutable {
+        if (s.FileCalls() < k) return pc::FileFault{};
+        if (s.FileCalls() == k) {
+          run.faultReached = true;
+          run.faultAt = s.Elapsed();
+        }
+        switch (kind) {
+          case FileFaultKind::kDiskFills:
+            if (call != pc::FileCall::kAppend) return pc::FileFault{};
+            return pc::FileFault{ENOSPC, std::exchange(partial, false)};
+          case FileFaultKind::kNoDescriptors:
+            return call == pc::FileCall::kOpen ? pc::FileFault{EMFILE} : pc::FileFault{};
+          case FileFaultKind::kReadsFail:
+            return call == pc::FileCall::kRead ? pc::FileFault{EIO} : pc::FileFault{};
+        }
+        return pc::FileFault{};
+      });
+    }
+    std::string error;
+    if (!OpenDoorLog("wirefox.log", error)) run.game.errors = error;
+    run.game = PlayWithFault(Fault::kCarrierDrops, 0);
+    run.fileCalls = sim.FileCalls();
+    return run;
+  }
+
+  FileRun PlayInChild(FileFaultKind kind, std::uint64_t k) {
+    const ChildOutput out = InChild([&] {
+      const FileRun run = PlayWithFileFault(kind, k);
+      std::ostringstream extra;
+      extra << run.faultReached << ' ' << run.faultAt << ' ' << run.fileCalls << '\n';
+      return extra.str() + Encode(run.game);
+    });
+    FileRun run;
+    EXPECT_TRUE(WIFEXITED(out.status) && WEXITSTATUS(out.status) == 0)
+        << "the game's process ended abnormally (status " << out.status << ")";
+    const std::size_t first = out.text.find('\n');
+    std::istringstream extra(out.text.substr(0, first));
+    extra >> run.faultReached >> run.faultAt >> run.fileCalls;
+    EXPECT_TRUE(first != std::string::npos && Decode(out.text.substr(first + 1), run.game))
+        << out.text;
+    return run;
+  }
+
+  // The log's lines, and whether each is whole: ended by a line feed and stamped.
+  static bool WholeLines(const std::string& log, int& lines) {
+    lines = 0;
+    if (!log.empty() && log.back() != '\n') return false;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line); ++lines) {
+      if (line.size() < 26 || line[4] != '-' || line[10] != ' ' || line.substr(19, 6) != " node ")
+        return false;
+    }
+    return true;
+  }
+
+  std::string TakeLog() {
+    const std::string path = dir.Path() + "/wirefox.log";
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    in.close();
+    std::filesystem::remove(path);
+    return bytes.str();
+  }
+};
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+TEST_P(FileFaultShards, EveryRunEndsTheOrderlyWayWithNothingTorn) {
+  const FileShard p = GetParam();
+  Configure();
+  const auto before = Snapshot(dir.Path());
+  const auto started = std::chrono::steady_clock::now();
+  const FileRun clean = PlayInChild(p.kind, 0);
+  ASSERT_EQ(clean.game.exitCode, 0) << clean.game.errors;
+  int cleanLines = 0;
+  ASSERT_TRUE(WholeLines(TakeLog(), cleanLines));
+  ASSERT_GT(cleanLines, 1);
+  ASSERT_GT(clean.fileCalls, 0u);
+  int runs = 0, failures = 0, startFailures = 0, refused = 0;
+  std::uint64_t longest = 0;
+  for (std::uint64_t k = static_cast<std::uint64_t>(p.shard == 0 ? p.shards : p.shard);
+       k <= clean.fileCalls; k += static_cast<std::uint64_t>(p.shards)) {
+    const FileRun r = PlayInChild(p.kind, k);
+    const Outcome& o = r.game;
+    ++runs;
+    int lines = 0;
+    const std::string log = TakeLog();
+    const bool whole = WholeLines(log, lines);
+    const int lost = Count(o.errors, "cannot write the log");
+    refused += lost;
+    const bool startFailed = o.exitCode == 1 && o.lineCloses == 0 && !o.errors.empty();
+    startFailures += startFailed;
+    const bool ended = (o.exitCode == 0 && o.lineCloses == 1) || startFailed;
+    const std::uint64_t took = o.endedAt - r.faultAt;
+    if (r.faultReached) longest = std::max(longest, took);
+    const bool ok = ended && !o.lineOpen && !o.consoleOpenAtEnd && r.faultReached &&
+                    o.endedAt <= clean.game.endedAt + kInactivityTicks + kBoundTicks && whole &&
+                    (p.kind != FileFaultKind::kDiskFills || lines + lost == cleanLines) &&
+                    Snapshot(dir.Path()) == before;
+    if (ok) continue;
+    if (++failures > 5) continue;
+    ADD_FAILURE() << FileFaultName(p.kind) << " from file operation " << k << " of "
+                  << clean.fileCalls << ": exit code " << o.exitCode << ", line closed "
+                  << o.lineCloses << " times" << (o.lineOpen ? " and left open" : "")
+                  << ", console " << (o.consoleOpenAtEnd ? "still open" : "given back")
+                  << (r.faultReached ? "" : ", the fault never came") << ", fault at tick "
+                  << r.faultAt << ", ended at tick " << o.endedAt << (whole ? "" : ", a torn log")
+                  << ", " << lines << " log lines and " << lost << " refused of " << cleanLines
+                  << (Snapshot(dir.Path()) == before ? "" : ", files changed")
+                  << ", stderr: " << o.errors;
+  }
+  EXPECT_EQ(failures, 0) << "runs that did not end as they must";
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::cout << FileFaultName(p.kind) << " shard " << p.shard << "/" << p.shards << ": " << runs
+            << " runs of " << clean.fileCalls << " file operations, longest from fault to end "
+            << longest << " ticks; " << startFailures << " ended at start-up, " << refused
+            << " log lines refused and told on standard error; " << seconds << " s\n";
+}
+
+std::vector<FileShard> AllFileShards() {
+  std::vector<FileShard> shards;
+  constexpr int kShards = 4;
+  for (FileFaultKind kind :
+       {FileFaultKind::kDiskFills, FileFaultKind::kNoDescriptors, FileFaultKind::kReadsFail})
+    for (int s = 0; s < kShards; ++s)
+      shards.push_back({kind, s, kShards});
+  return shards;
+}
+
+INSTANTIATE_TEST_SUITE_P(FileFaults, FileFaultShards, ::testing::ValuesIn(AllFileShards()),
+                         [](const ::testing::TestParamInfo<FileShard>& info) {
+                           return std::string(FileFaultName(info.param.kind)) + "_" +
                                   std::to_string(info.param.shard);
                          });
 
