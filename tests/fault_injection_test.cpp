@@ -184,8 +184,9 @@ bool Decode(const std::string& text, Outcome& o) {
     std::getline(in, screen);
     o.screens.emplace_back(at, screen);
   }
+  in >> std::ws;  // the end of the last line read, also when no screen was shown
   std::getline(in, o.errors);
-  return static_cast<bool>(in);
+  return static_cast<bool>(in) || in.eof();
 }
 
 class FaultInjection : public test::GameTest {
