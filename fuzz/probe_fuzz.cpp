@@ -117,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.CallerSends(bytes);
     sent += bytes;
   };
+  std::size_t next = 0;  // where a caller who never stops is in the stream
   if (endless) {
-    std::size_t next = 0;
     sim.OnSendOrPoll([&](SimPlatform& s) {
       if (s.PendingCallerBytes() >= piece) return;
       std::string more;
