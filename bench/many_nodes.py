@@ -16,7 +16,10 @@ connection on 127.0.0.1 as standard input and output (telnet spoken, `--charset 
           reads what it is sent), a staller (a receive buffer of the smallest size, and the door's
           send buffer 4 KiB; at the first menu of found numbers it reads nothing more and keeps
           typing Space, which the door answers by drawing the menu again) and a caller who hangs up
-          at a random moment of its first 30 seconds (half of them with a reset).
+          at a random moment of its first 30 seconds (half of them with a reset), and a flooder
+          from before the door opens (its door runs with `--charset auto`, so that it asks the
+          terminal for its character set while the caller floods: letters typed before the door
+          starts, then the flooder's random bytes from the first moment on).
 
 Every well-behaved caller's door must end with exit code 0 and log "the caller finished the game";
 every hostile caller's door must end with exit code 0 within the patience (by default 200 s from the
@@ -313,9 +316,12 @@ def start_doors(args, base, count, kinds, environment, minutes):
         through = small if node.kind == "stall" else listener
         client.connect(through.getsockname())
         line, _ = through.accept()
+        if node.kind == "probe":
+            prefill(client)
+        charset = "auto" if node.kind == "probe" else "cp437"
         with open(os.path.join(folder, "errors.txt"), "w") as errors:
             node.process = subprocess.Popen(
-                (["nice", "-n", str(args.nice)] if args.nice else []) + [args.door, "--charset", "cp437", "--log", "door.log", "--node", str(number),
+                (["nice", "-n", str(args.nice)] if args.nice else []) + [args.door, "--charset", charset, "--log", "door.log", "--node", str(number),
                  "node.cfg"], cwd=folder, stdin=line, stdout=line, stderr=errors,
                 env=environment, close_fds=True)
         line.close()
@@ -324,6 +330,18 @@ def start_doors(args, base, count, kinds, environment, minutes):
     listener.close()
     small.close()
     return nodes
+
+
+def prefill(sock):
+    """Types letters before the door starts, as much as the connection takes."""
+    sock.setblocking(False)
+    letters = bytes(ord("a") + i % 26 for i in range(65536))
+    try:
+        while sock.send(letters):
+            pass
+    except (BlockingIOError, InterruptedError):
+        pass
+    sock.setblocking(True)
 
 
 def reap(nodes, stop):
@@ -354,6 +372,8 @@ def play(node, script, patience, rng, think, barrier=None):
     caller = node.caller
     caller.rng = rng
     try:
+        if node.kind == "probe":
+            return flood(node, rng)  # from before the charset probe on
         caller.read(patience)
         caller.sock.sendall(AGREE)
         if barrier is not None:
@@ -632,8 +652,8 @@ def main():
                            ["caller"] * args.nodes, args.minutes) and ok
         if "games" in rounds:
             fast = dict(environment, LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME=f"+0 x{args.rate:g}")
-            hostile = ["flood", "stall", "hangup"]
-            kinds = [hostile[(i // 8) % 3] if i % 8 == 7 else "caller" for i in range(args.nodes)]
+            hostile = ["flood", "stall", "hangup", "probe"]
+            kinds = [hostile[(i // 8) % len(hostile)] if i % 8 == 7 else "caller" for i in range(args.nodes)]
             ok = run_round(args, f"games (clock x{args.rate:g})", os.path.join(base, "games"),
                            fast, WHOLE_GAME, kinds, args.minutes) and ok
     print("\nall checks held" if ok else "\nSOME CHECKS FAILED", flush=True)

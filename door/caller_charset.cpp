@@ -1,9 +1,12 @@
 #include "wirefox/door/caller_charset.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "wirefox/door/door_log.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/serial_line.h"
+#include "wirefox/input/sysop_keys.h"
 #include "wirefox/pc/clock.h"
 #include "wirefox/pc/cp437.h"
 #include "wirefox/pc/platform.h"
@@ -157,12 +160,21 @@ struct CursorReport {
   int column = 0;
 };
 
-// Picks the terminal's cursor reports (ESC [ row ; column R) out of what the caller sends; every
-// other byte is kept, in order, for the door to read as keys.
+// Picks the terminal's cursor reports (ESC [ row ; column R) out of what the caller sends; the
+// caller's other bytes are kept, in order, for the door to read as keys, the first
+// kProbeKeptBytes of them; the rest are dropped.
 struct ReportScanner {
   std::string candidate;  // the start of what may be a report
   std::string held;       // the caller's other bytes
+  std::size_t dropped = 0;
 };
+
+void Keep(ReportScanner& scanner, std::string_view bytes) {
+  const std::size_t room = kProbeKeptBytes - scanner.held.size();
+  const std::size_t kept = std::min(room, bytes.size());
+  scanner.held.append(bytes.substr(0, kept));
+  scanner.dropped += bytes.size() - kept;
+}
 
 constexpr std::size_t kMostDigits = 5;
 
@@ -200,7 +212,7 @@ CursorReport ReadReport(std::string_view s) {
 // Takes one byte; a report when it completes one.
 std::optional<CursorReport> Scan(ReportScanner& scanner, char byte) {
   if (scanner.candidate.empty() && byte != '\x1b') {
-    scanner.held += byte;
+    Keep(scanner, std::string_view(&byte, 1));
     return std::nullopt;
   }
   scanner.candidate += byte;
@@ -218,25 +230,32 @@ std::optional<CursorReport> Scan(ReportScanner& scanner, char byte) {
   // Not a report after all: its bytes are the caller's, and the last one is looked at afresh
   // (it may be the ESC of the report that follows).
   scanner.candidate.pop_back();
-  scanner.held += scanner.candidate;
+  Keep(scanner, scanner.candidate);
   scanner.candidate.clear();
   return Scan(scanner, byte);
 }
 
 enum class AwaitEnd { kReport, kSilence, kCarrierLost };
 
+// The most bytes taken from the line between two waits: a caller who types faster than the
+// probe reads cannot keep it from its deadline, nor from the sysop's keys.
+constexpr int kBytesPerPass = 1024;
+
 // Reads the caller's bytes until a cursor report comes, kCharsetProbeTicks pass, or the carrier
-// goes. Bytes after the report stay on the line.
+// goes, however much the caller sends meanwhile. Every pass serves the sysop's hot keys and the
+// request to end (CheckSysopKeys), which may end the call here. Bytes after the report stay on
+// the line.
 AwaitEnd AwaitReport(ReportScanner& scanner, CursorReport& report) {
   const std::uint32_t start = BiosTicks();
   for (;;) {
-    while (CallerLine.CharWaiting() != 0) {
+    for (int n = 0; n < kBytesPerPass && CallerLine.CharWaiting() != 0; ++n) {
       if (auto found = Scan(scanner, static_cast<char>(CallerLine.ReadChar()))) {
         report = *found;
         return AwaitEnd::kReport;
       }
     }
     if (CallerLine.CarrierLost() != 0) return AwaitEnd::kCarrierLost;
+    CheckSysopKeys();
     if (pc::TicksBetween(start, BiosTicks()) >= kCharsetProbeTicks) return AwaitEnd::kSilence;
     pc::Current().Wait();
   }
@@ -249,43 +268,68 @@ constexpr std::string_view kEraseRow = "\r\x1b[K";
 
 }  // namespace
 
-int ProbeCallerCharset() {
-  if (!CallerLine.IsOpen()) return kCharsetCp437;
+namespace {
+
+struct ProbeOutcome {
+  int charset = kCharsetCp437;
+  const char* how = "";  // for the log
+};
+
+ProbeOutcome Probe() {
   // The probe's bytes go out and come in as they are.
   const std::int16_t asked = DoorSession.CallerCharset;
   DoorSession.CallerCharset = kCharsetFindOut;
   ReportScanner scanner;
   CursorReport before;
   CursorReport after;
-  int result = kCharsetCp437;
+  ProbeOutcome outcome{kCharsetCp437, "no answer from the terminal"};
   // From the row's first column, so that the character cannot meet the right margin.
   SendToCaller(std::string("\r") + std::string(kAskCursor));
   AwaitEnd end = AwaitReport(scanner, before);
   if (end == AwaitEnd::kReport) {
     SendToCaller(std::string(kTwoByteCharacter) + std::string(kAskCursor));
     end = AwaitReport(scanner, after);
-    if (end == AwaitEnd::kReport && after.row == before.row && after.column == before.column + 1)
-      result = kCharsetUtf8;
+    if (end == AwaitEnd::kReport) {
+      const bool oneColumn = after.row == before.row && after.column == before.column + 1;
+      outcome = {oneColumn ? kCharsetUtf8 : kCharsetCp437, "the terminal's answer"};
+    }
   }
+  if (end == AwaitEnd::kCarrierLost) outcome.how = "the carrier went";
   if (end != AwaitEnd::kCarrierLost) SendToCaller(kEraseRow);
   // A report cut short is the caller's bytes after all.
-  scanner.held += scanner.candidate;
+  Keep(scanner, scanner.candidate);
   CallerLine.ReturnInput(scanner.held);
   DoorSession.CallerCharset = asked;
-  return result;
+  return outcome;
 }
 
-void SettleCallerCharset() {
+}  // namespace
+
+int ProbeCallerCharset() {
+  if (!CallerLine.IsOpen()) return kCharsetCp437;
+  return Probe().charset;
+}
+
+void SettleCallerCharsetUnasked() {
   const int asked = DoorSession.CallerCharset;
   int settled = kCharsetCp437;
   if (DoorSession.LocalMode == 0 && CallerLine.IsOpen() && DoorSession.Emulation < 2) {
     if (asked == kCharsetUtf8) {
       settled = kCharsetUtf8;
     } else if (asked == kCharsetFindOut && DoorSession.Emulation == 1) {
-      settled = ProbeCallerCharset();
+      settled = kCharsetFindOut;
     }
   }
   DoorSession.CallerCharset = static_cast<std::int16_t>(settled);
+}
+
+void SettleCallerCharset() {
+  SettleCallerCharsetUnasked();
+  if (DoorSession.CallerCharset != kCharsetFindOut) return;
+  const ProbeOutcome outcome = Probe();
+  DoorSession.CallerCharset = static_cast<std::int16_t>(outcome.charset);
+  LogEvent(std::string("charset: ") + (outcome.charset == kCharsetUtf8 ? "UTF-8" : "CP437") + ", " +
+           outcome.how);
 }
 
 }  // namespace wirefox

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -58,13 +59,25 @@ void DecodeFromCaller(Utf8DecoderState& state, std::uint8_t byte, std::string& k
 // How long the probe waits for each of the terminal's answers: 18 ticks, about a second.
 inline constexpr std::uint32_t kCharsetProbeTicks = 18;
 
+// The most bytes the caller types during the probe that are kept for the door to read as keys:
+// the first ones, in order. The rest are dropped, as a flood of keys is at any prompt.
+inline constexpr std::size_t kProbeKeptBytes = 256;
+
 // Settles DoorSession.CallerCharset to 0 (CP437) or 1 (UTF-8) once the line is open, before the
 // first screen:
 // - local mode, no open line, and AVATAR callers: 0, whatever was asked;
 // - 1 asked: 1 for ASCII and ANSI callers;
 // - 2 asked: an ANSI caller's terminal is asked (ProbeCallerCharset); ASCII callers get 0;
 // - anything else: 0.
+// After asking the terminal it logs "charset: UTF-8" or "charset: CP437" and how it was found
+// ("the terminal's answer", "no answer from the terminal", "the carrier went"). Asking may end
+// the call (the sysop's hot keys and the request to end are served while the probe waits); the
+// call clock should be running by then.
 void SettleCallerCharset();
+
+// The same without asking the terminal: DoorSession.CallerCharset is left at 2 when
+// SettleCallerCharset would ask, and is otherwise settled as above. Never waits, sends nothing.
+void SettleCallerCharsetUnasked();
 
 // Asks the caller's terminal whether it shows UTF-8, on the open line, sending to the caller only:
 // CR, ESC [ 6 n; the cursor report ESC [ row ; column R; the two bytes of U+00E9; ESC [ 6 n again.
@@ -72,9 +85,15 @@ void SettleCallerCharset();
 // answer within kCharsetProbeTicks of either question, or a lost carrier is CP437 (0). Then CR and
 // ESC [ K erase what the probe drew (not after a lost carrier, when nothing more is sent). The
 // reports never become keys; whatever else the caller sent meanwhile is handed back to the line
-// and read first, in order, and decoded once the charset is settled. The probe's bytes go out and
-// come in untranslated whatever DoorSession.CallerCharset says, which it leaves as it found it.
-// Waits in pc::Current().Wait(); the CR first keeps the test character away from the right margin.
+// (the first kProbeKeptBytes bytes; the rest are dropped) and read first, in order, and decoded
+// once the charset is settled. The probe's bytes go out and come in untranslated whatever
+// DoorSession.CallerCharset says, which it leaves as it found it.
+//
+// Each question ends within kCharsetProbeTicks whatever the caller sends: the probe reads at most
+// a bounded number of bytes between two waits in pc::Current().Wait(), and every pass serves the
+// sysop's hot keys, the request to end (SIGTERM) and the carrier watch (CheckSysopKeys), so
+// Alt-X, Alt-H or a signal during the probe end the call the usual way, and it does not return.
+// The CR first keeps the test character away from the right margin.
 int ProbeCallerCharset();
 
 }  // namespace wirefox

@@ -60,8 +60,8 @@ const char* MultitaskerTag(int code) {
   }
 }
 
-void OpenDoor(const DoorTextTable& texts, const DoorStateTable& states, int portMode, int handshake,
-              std::int16_t& irq) {
+void OpenDoorLine(const DoorTextTable& texts, const DoorStateTable& states, int portMode,
+                  int handshake, std::int16_t& irq) {
   const auto port = static_cast<std::int16_t>(ParseNumber(texts[ComPortText]));
   // Only the sysop makes a run local. A drop file that says "local" (port 0: DOOR.SYS COM0:,
   // DOOR32.SYS comm type 0, ...) is what a BBS writes for a door it runs on a pseudo-terminal: the
@@ -143,13 +143,23 @@ void OpenDoor(const DoorTextTable& texts, const DoorStateTable& states, int port
     // No line asked for, yet a caller may be on standard input and output all the same.
     if (!localRun) GiveUpConsoleOnTheLine();
   }
+  SettleCallerCharsetUnasked();
+}
+
+void FinishOpeningDoor() {
+  // The call may end from here on: its clock runs.
+  StartCallClock();
   // Before the first screen: a UTF-8 terminal is asked for here, to the caller only.
   SettleCallerCharset();
-
-  StartCallClock();
   StatusUpdate(1);
   CheckSysopKeys();
   ClearScreen();
+}
+
+void OpenDoor(const DoorTextTable& texts, const DoorStateTable& states, int portMode, int handshake,
+              std::int16_t& irq) {
+  OpenDoorLine(texts, states, portMode, handshake, irq);
+  FinishOpeningDoor();
 }
 
 }  // namespace wirefox

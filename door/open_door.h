@@ -28,4 +28,17 @@ const char* MultitaskerTag(int code);
 void OpenDoor(const DoorTextTable& texts, const DoorStateTable& states, int portMode, int handshake,
               std::int16_t& irq);
 
+// OpenDoor in two steps, for a door that has something to do between them (the main program
+// writes its log's start line there):
+// - OpenDoorLine: the tables, the sysop's console and the line, with DoorSession.CallerCharset
+//   settled unless the caller's terminal is to be asked (SettleCallerCharsetUnasked: it is then
+//   2). Nothing in it waits for the caller, and nothing ends the call but a line that cannot be
+//   opened (as above).
+// - FinishOpeningDoor: the call clock started, the caller's terminal asked for its character set
+//   (door/caller_charset.h), the status rows drawn and the caller's screen cleared. A hang-up, the
+//   sysop's hot key or a signal may end the call here already; it does not return then.
+void OpenDoorLine(const DoorTextTable& texts, const DoorStateTable& states, int portMode,
+                  int handshake, std::int16_t& irq);
+void FinishOpeningDoor();
+
 }  // namespace wirefox

@@ -69,10 +69,37 @@ void SerialLine::Close() {
   port_ = 0;
 }
 
+std::uint8_t SerialLine::ReadBuffer::Take() {
+  const auto byte = static_cast<std::uint8_t>(bytes[next++]);
+  if (next == bytes.size()) Clear();
+  return byte;
+}
+
+void SerialLine::ReadBuffer::PutInFront(std::string_view more) {
+  if (more.empty()) return;
+  if (more.size() <= next) {
+    // Into the room that the bytes read already left.
+    next -= more.size();
+    bytes.replace(next, more.size(), more);
+    return;
+  }
+  std::string joined;
+  joined.reserve(more.size() + bytes.size() - next);
+  joined.append(more);
+  joined.append(bytes, next, std::string::npos);
+  bytes = std::move(joined);
+  next = 0;
+}
+
+void SerialLine::ReadBuffer::Clear() {
+  bytes.clear();
+  next = 0;
+}
+
 void SerialLine::ForgetInput() {
   decoder_ = {};
-  keys_.clear();
-  returned_.clear();
+  keys_.Clear();
+  returned_.Clear();
 }
 
 void SerialLine::PurgeInput() {
@@ -89,17 +116,16 @@ bool SerialLine::TranslatesCharset() const {
 }
 
 void SerialLine::FillKeys() {
-  while (keys_.empty()) {
+  while (keys_.Empty()) {
     std::uint8_t byte = 0;
-    if (!returned_.empty()) {
-      byte = static_cast<std::uint8_t>(returned_.front());
-      returned_.erase(0, 1);
+    if (!returned_.Empty()) {
+      byte = returned_.Take();
     } else if (pc::Current().LineCharWaiting()) {
       byte = pc::Current().LineReadChar();
     } else {
       return;
     }
-    DecodeFromCaller(decoder_, byte, keys_);
+    DecodeFromCaller(decoder_, byte, keys_.bytes);
   }
 }
 
@@ -107,26 +133,22 @@ int SerialLine::CharWaiting() {
   if (!IsOpen()) return 0;
   if (TranslatesCharset()) {
     FillKeys();
-    return keys_.empty() ? 0 : 1;
+    return keys_.Empty() ? 0 : 1;
   }
-  return !keys_.empty() || !returned_.empty() || pc::Current().LineCharWaiting() ? 1 : 0;
+  return !keys_.Empty() || !returned_.Empty() || pc::Current().LineCharWaiting() ? 1 : 0;
 }
 
 int SerialLine::ReadChar() {
   if (!IsOpen()) return 0;
   if (TranslatesCharset()) FillKeys();
   keyRead_ = true;
-  std::string& ahead = !keys_.empty() ? keys_ : returned_;
-  if (!ahead.empty()) {
-    const auto key = static_cast<std::uint8_t>(ahead.front());
-    ahead.erase(0, 1);
-    return key;
-  }
+  if (!keys_.Empty()) return keys_.Take();
+  if (!returned_.Empty()) return returned_.Take();
   return pc::Current().LineReadChar();
 }
 
 void SerialLine::ReturnInput(std::string_view bytes) {
-  if (IsOpen()) returned_.insert(0, bytes);
+  if (IsOpen()) returned_.PutInFront(bytes);
 }
 
 int SerialLine::CarrierLost() {

@@ -73,7 +73,8 @@ class SerialLine {
   // The next received character, 0 to 255; only after CharWaiting() said 1.
   int ReadChar();
   // Puts `bytes`, as received from the caller, back in front of everything not read yet (the
-  // caller's keys the charset probe took in on its way to the terminal's answers).
+  // caller's keys the charset probe took in on its way to the terminal's answers). Costs the
+  // bytes handed back and no more; reading them back costs the same per byte however many wait.
   void ReturnInput(std::string_view bytes);
   // Non-zero when the carrier is gone; 0 with no port open.
   int CarrierLost();
@@ -115,8 +116,18 @@ class SerialLine {
   bool keyRead_ = true;    // see TakeKeyRead
   Utf8EncoderState encoder_;
   Utf8DecoderState decoder_;
-  std::string keys_;      // keys ready to be read, in order
-  std::string returned_;  // bytes handed back by ReturnInput, read before the line's
+  // Bytes read from the front of a buffer move a read offset, not the bytes behind them; a buffer
+  // read to its end is emptied. So reading n bytes costs O(n) however many are waiting.
+  struct ReadBuffer {
+    std::string bytes;
+    std::size_t next = 0;  // the first byte not read yet
+    bool Empty() const { return next == bytes.size(); }
+    std::uint8_t Take();
+    void PutInFront(std::string_view more);
+    void Clear();
+  };
+  ReadBuffer keys_;      // keys ready to be read, in order
+  ReadBuffer returned_;  // bytes handed back by ReturnInput, read before the line's
 };
 
 // The library's line to the caller, for the whole program.

@@ -170,6 +170,27 @@ def key_seeds():
     return seeds
 
 
+# --- The charset probe: a terminal's answers among a caller's keys ------------------------------------
+
+PROBE_STREAMS = [
+    b"\x1b[5;1R\x1b[5;2R",  # a UTF-8 terminal
+    b"\x1b[5;1R\x1b[5;3R",  # a CP437 terminal
+    b"x\x1b[A\xc3\xa9\x1b\x1b[7;1Ry\x1b[7;2Rz",  # keys around the answers
+    b"\x1b[12;\x1b[123456;1R\x1b[;1R\x1b[3;1Rq",  # reports cut short, too long, empty
+    bytes(range(256)) * 3,  # more than the probe keeps
+    b"abcdefghijklmnopqrstuvwxyz" * 64 + b"\x1b[2;1R" + b"0123456789" * 64 + b"\x1b[2;2R",
+]
+
+
+def probe_seeds():
+    seeds = []
+    for stream in PROBE_STREAMS:
+        for flags, piece, pace in ((0, 255, 0), (0, 0, 1), (0, 3, 2), (1, 63, 0), (2, 7, 4 << 2 | 1),
+                                   (3, 255, 9 << 2)):
+            seeds.append(bytes([flags, piece, pace]) + stream)
+    return seeds
+
+
 # --- Telnet: what the tests of the telnet layer send ------------------------------------------------
 
 IAC, SB, SE, WILL, WONT, DO, DONT = 255, 250, 240, 251, 252, 253, 254
@@ -208,6 +229,7 @@ TARGETS = {
     "key_fuzz": key_seeds,
     "telnet_fuzz": telnet_seeds,
     "door32_fuzz": door32_seeds,
+    "probe_fuzz": probe_seeds,
 }
 
 

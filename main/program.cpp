@@ -23,11 +23,6 @@ namespace wirefox {
 
 namespace {
 
-const char* EmulationText(std::int16_t emulation) {
-  if (emulation <= 0) return "ASCII";
-  return emulation == 1 ? "ANSI" : "AVATAR";
-}
-
 // The settings of the call that come from the command line and the environment rather than the
 // configuration file, applied once the drop file has been read.
 void ApplyOptions(const ProgramOptions& options) {
@@ -68,15 +63,6 @@ void ApplyOptions(const ProgramOptions& options) {
   if (!options.node && !CallerInfo.Node.empty()) DoorLog.node = CallerInfo.Node;
 }
 
-void LogStart() {
-  std::string line =
-      DoorSession.LocalMode == 1 ? std::string("local") : pc::Current().LineDescription();
-  if (line.empty()) line = "no line";
-  LogEvent("start: caller " + DoorText[CallerName] + ", " + DropKindName(CallerInfo.DropKind) +
-           ", " + EmulationText(DoorSession.Emulation) + ", " +
-           (DoorSession.CallerCharset == 1 ? "UTF-8" : "CP437") + ", " + line);
-}
-
 }  // namespace
 
 int RunProgram(const ProgramOptions& options) {
@@ -94,8 +80,7 @@ int RunProgram(const ProgramOptions& options) {
     StartUp(options);
     ApplyOptions(options);
     ReportNoMinutesLeft();
-    SetUpDoor();
-    LogStart();
+    SetUpDoor();  // writes the log's start line
     OfferSysopConsole(options.consoleDir.value_or(""));
     RunGame();  // never returns: the game ends by leaving the door
   } catch (const pc::ProgramExit& exit) {

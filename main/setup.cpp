@@ -1,8 +1,12 @@
 #include "wirefox/main/setup.h"
 
+#include "wirefox/door/caller_charset.h"
+#include "wirefox/door/door_log.h"
 #include "wirefox/door/open_door.h"
 #include "wirefox/main/door_state.h"
+#include "wirefox/main/drop_files.h"
 #include "wirefox/main/event_timer.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 
@@ -24,6 +28,33 @@ std::string Trimmed(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(' ');
   return std::string(text.substr(first, last - first + 1));
+}
+
+const char* EmulationText(std::int16_t emulation) {
+  if (emulation <= 0) return "ASCII";
+  return emulation == 1 ? "ANSI" : "AVATAR";
+}
+
+const char* CharsetText(std::int16_t charset) {
+  switch (charset) {
+    case kCharsetUtf8:
+      return "UTF-8";
+    case kCharsetFindOut:
+      return "charset to be asked";  // the line "charset: ..." follows
+    default:
+      return "CP437";
+  }
+}
+
+// The log's first line of a call, written once the line is open and before anything can end the
+// call, so that every "leave:" line has its "start:" line before it.
+void LogStart() {
+  std::string line =
+      DoorSession.LocalMode == 1 ? std::string("local") : pc::Current().LineDescription();
+  if (line.empty()) line = "no line";
+  LogEvent("start: caller " + DoorText[CallerName] + ", " + DropKindName(CallerInfo.DropKind) +
+           ", " + EmulationText(DoorSession.Emulation) + ", " +
+           CharsetText(DoorSession.CallerCharset) + ", " + line);
 }
 
 }  // namespace
@@ -129,7 +160,10 @@ void SetUpDoor() {
   ArmEventTimer(kEventSeconds);
   if (Trimmed(CallerInfo.ConfigItem[7]) == "YES") states[ReleaseTimeSlices] = 0;
   DoorSession.LocalRequested = CallerInfo.LocalRun ? 1 : 0;
-  OpenDoor(texts, states, CallerInfo.PortRequest, CallerInfo.HandshakeMode, CallerInfo.IrqNumber);
+  OpenDoorLine(texts, states, CallerInfo.PortRequest, CallerInfo.HandshakeMode,
+               CallerInfo.IrqNumber);
+  LogStart();
+  FinishOpeningDoor();
 }
 
 }  // namespace wirefox

@@ -23,7 +23,10 @@ std::string MakeStatusBanner(const char* multitaskerTag);
 void BuildDoorTables(DoorTextTable& texts, DoorStateTable& states);
 
 // The whole set-up, ending with OpenDoor: when it returns the line is open, the status rows are
-// drawn and the caller's screen is clear. Does not return when the line cannot be opened.
+// drawn and the caller's screen is clear. The log's start line is written as soon as the line is
+// open, before the caller's terminal is asked for its character set (when it is, the line
+// "charset: ..." follows). Does not return when the line cannot be opened, nor when the call ends
+// while the door opens (a hang-up, the sysop's hot key or a signal during the probe).
 void SetUpDoor();
 
 }  // namespace wirefox

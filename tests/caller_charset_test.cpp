@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 
+#include "tests/support/call_fixture.h"
 #include "tests/support/door_fixture.h"
+#include "wirefox/door/door_log.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/open_door.h"
 #include "wirefox/door/serial_line.h"
@@ -357,6 +361,101 @@ TEST_F(CallerCharsetTest, ALostCarrierEndsTheProbe) {
   EXPECT_EQ(DoorSession.CallerCharset, kCharsetCp437);
   EXPECT_LE(sim.Elapsed(), 3u);
   EXPECT_EQ(sim.Sent(), "\r\x1b[6n");
+}
+
+// What a caller types without pause: letters, never an ESC, so none of it can be taken for an
+// answer. Byte `i` of the flood is Typed(i).
+char Typed(std::size_t i) {
+  return static_cast<char>('a' + i % 26);
+}
+
+// A caller who types faster than the door reads, from before the probe until `until` ticks have
+// passed: whenever the line holds less than 64 bytes, 4 KB more arrive.
+void Flood(pc::SimPlatform& sim, std::uint64_t until) {
+  auto sentSoFar = std::make_shared<std::size_t>(0);
+  sim.OnSendOrPoll([until, sentSoFar](pc::SimPlatform& s) {
+    if (s.Elapsed() >= until || s.PendingCallerBytes() >= 64) return;
+    std::string more(4096, ' ');
+    for (char& c : more)
+      c = Typed((*sentSoFar)++);
+    s.CallerSends(more);
+  });
+}
+
+struct FloodCase {
+  const char* name;
+  std::function<void(pc::SimPlatform&)> atTick5;
+  const char* leaveReason;  // nullptr: the probe ends by itself
+};
+
+void PrintTo(const FloodCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const FloodCase kFloodCases[] = {
+    {"ProbeEndsAtItsDeadline", nullptr, nullptr},
+    {"SysopsAltX", [](pc::SimPlatform& s) { s.PressKey(test::AltKey(test::kScanX)); },
+     "sysop: back to the BBS"},
+    {"SysopsAltH", [](pc::SimPlatform& s) { s.PressKey(test::AltKey(test::kScanH)); },
+     "sysop: hang-up"},
+    {"Sigterm", [](pc::SimPlatform& s) { s.RequestTermination(); }, "asked to end by a signal"},
+};
+
+class CharsetProbeFlood : public test::DoorTest, public ::testing::WithParamInterface<FloodCase> {};
+
+TEST_P(CharsetProbeFlood, ACallerTypingWithoutPauseNeitherHoldsTheProbeNorKeepsTheSysopOut) {
+  const FloodCase& c = GetParam();
+  OpenDoorForTest(1);
+  DoorSession.CallerCharset = kCharsetFindOut;
+  // The flood stops before the deadline, so that every byte read during the probe is counted.
+  Flood(sim, kCharsetProbeTicks - 4);
+  if (c.atTick5) sim.After(5, c.atTick5);
+  int exitCode = -1;
+  try {
+    SettleCallerCharset();
+  } catch (const pc::ProgramExit& exit) {
+    exitCode = exit.code;
+  }
+  sim.OnSendOrPoll(nullptr);
+  if (c.leaveReason != nullptr) {
+    EXPECT_EQ(exitCode, 0) << "the door left the usual way";
+    EXPECT_EQ(DoorLog.leaveReason, c.leaveReason);
+    // Served at the pass after the key, not after the flood (a hang-up then holds DTR low).
+    const std::uint64_t served =
+        sim.DtrChanges().empty() ? sim.Elapsed() : sim.DtrChanges().front().first;
+    EXPECT_LE(served, 6u);
+    return;
+  }
+  EXPECT_EQ(exitCode, -1);
+  EXPECT_EQ(DoorSession.CallerCharset, kCharsetCp437);
+  EXPECT_EQ(sim.Elapsed(), kCharsetProbeTicks) << "no longer than an unanswered probe";
+  EXPECT_EQ(sim.PendingCallerBytes(), 0u) << "the probe read the whole flood";
+  std::string keys;
+  while (CallerLine.CharWaiting() != 0)
+    keys += static_cast<char>(CallerLine.ReadChar());
+  ASSERT_EQ(keys.size(), kProbeKeptBytes) << "the rest of the flood is dropped";
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    ASSERT_EQ(keys[i], Typed(i)) << "the first keys, in order; at " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CharsetProbeFlood, ::testing::ValuesIn(kFloodCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CallerCharsetTest, KeysBeyondTheBoundAreDroppedAndTheAnswersStillFound) {
+  OpenDoorForTest(1);
+  DoorSession.CallerCharset = kCharsetFindOut;
+  std::string typed(3 * kProbeKeptBytes, ' ');
+  for (std::size_t i = 0; i < typed.size(); ++i)
+    typed[i] = Typed(i);
+  // A report cut short among the keys: its bytes count as keys too, past the bound here.
+  Answer(sim, typed + "\x1b[4;" + typed + "\x1b[4;1R", "\x1b[4;2Rz");
+  SettleCallerCharset();
+  EXPECT_EQ(DoorSession.CallerCharset, kCharsetUtf8);
+  std::string keys;
+  while (CallerLine.CharWaiting() != 0)
+    keys += static_cast<char>(CallerLine.ReadChar());
+  EXPECT_EQ(keys, typed.substr(0, kProbeKeptBytes) + "z")
+      << "the first keys, then what followed the last answer on the line";
 }
 
 struct SettleCase {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/call_fixture.h"
+#include "tests/support/door_files.h"
+#include "tests/support/sim_fixture.h"
 #include "wirefox/door/door_log.h"
 #include "wirefox/main/door_state.h"
 #include "wirefox/main/program.h"
 #include "wirefox/pc/program_exit.h"
-#include "tests/support/call_fixture.h"
-#include "tests/support/door_files.h"
-#include "tests/support/sim_fixture.h"
 
 namespace wirefox {
 namespace {
@@ -88,6 +88,55 @@ TEST_F(DoorLogTest, EveryWayOutIsNamed) {
     if (std::string(c.label) == "signal") {
       EXPECT_NE(lines[lines.size() - 2].find("node 7: signal: SIGTERM"), std::string::npos);
     }
+  }
+}
+
+TEST_F(DoorLogTest, TheCharsetTheTerminalGaveFollowsTheStartLine) {
+  test::WriteConfig(dir, "wirefox.cfg", "DOOR.SYS");
+  test::WriteDoorSys(dir, "COM1:");
+  sim.WhenSent("\r\x1b[6n", [](pc::SimPlatform& s) { s.CallerSends("\x1b[3;1R"); });
+  sim.WhenSent("\xC3\xA9\x1b[6n", [](pc::SimPlatform& s) { s.CallerSends("\x1b[3;2R"); });
+  sim.After(40, [](pc::SimPlatform& s) { s.PressKey(test::AltKey(test::kScanX)); });
+  ASSERT_EQ(Run({"--log", "wirefox.log", "wirefox.cfg"}), 0);
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("node 1: start: caller John O'Neil-Smith, DOOR.SYS, ANSI, charset to be "
+                          "asked, simulated line"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[1].find("node 1: charset: UTF-8, the terminal's answer"), std::string::npos)
+      << lines[1];
+}
+
+TEST_F(DoorLogTest, ACallThatEndsWhileTheDoorOpensHasItsStartLine) {
+  const struct {
+    const char* label;
+    std::function<void(pc::SimPlatform&)> action;
+    const char* leave;
+  } cases[] = {
+      {"sysop", [](pc::SimPlatform& s) { s.PressKey(test::AltKey(test::kScanX)); },
+       "leave: sysop: back to the BBS, time used 0:0"},
+      {"hang-up", [](pc::SimPlatform& s) { s.SetCarrier(false); },
+       "leave: lost carrier, time used 0:0"},
+      {"signal", [](pc::SimPlatform& s) { s.RequestTermination(); },
+       "leave: asked to end by a signal, time used 0:0"},
+  };
+  for (const auto& c : cases) {
+    pc::SimPlatform fresh(dir.Path());
+    pc::ScopedPlatform use(fresh);
+    DoorSession = DoorSessionRecord{};
+    DoorLog.leaveReason.clear();
+    dir.Write("wirefox.log", "");
+    test::WriteConfig(dir, "wirefox.cfg", "DOOR.SYS");
+    test::WriteDoorSys(dir, "COM1:");
+    // While the terminal, which never answers, is asked for its charset.
+    fresh.WhenSent("\r\x1b[6n", [&c](pc::SimPlatform& s) { s.After(3, c.action); });
+    EXPECT_EQ(Run({"--log=wirefox.log", "--charset=auto", "wirefox.cfg"}), 0) << c.label;
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_GE(lines.size(), 2u) << c.label;
+    EXPECT_NE(lines.front().find("node 1: start: caller John O'Neil-Smith"), std::string::npos)
+        << c.label << ": " << lines.front();
+    EXPECT_NE(lines.back().find(c.leave), std::string::npos) << c.label << ": " << lines.back();
   }
 }
 

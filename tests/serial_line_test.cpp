@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "tests/support/sim_fixture.h"
+#include "wirefox/door/door_tables.h"
 
 namespace wirefox {
 namespace {
@@ -155,6 +156,50 @@ TEST_F(SerialLineTest, OpeningAgainClosesTheLineFirst) {
   EXPECT_EQ(sim.LineCloseCount(), 1);
   EXPECT_EQ(sim.LineOpenCount(), 2);
   EXPECT_EQ(line.Port(), 2);
+}
+
+TEST_F(SerialLineTest, BytesHandedBackAreReadFirstInOrderExactlyOnce) {
+  ASSERT_TRUE(Open(1, 1).ok);
+  sim.CallerSends("LINE");
+  auto read = [this](std::size_t count) {
+    std::string bytes;
+    while (bytes.size() < count && line.CharWaiting() != 0)
+      bytes += static_cast<char>(line.ReadChar());
+    return bytes;
+  };
+  line.ReturnInput("abc");
+  EXPECT_EQ(read(1), "a");
+  line.ReturnInput("xy");  // more than the room the byte read left
+  EXPECT_EQ(read(1), "x");
+  line.ReturnInput("q");  // fits in that room
+  line.ReturnInput("");
+  EXPECT_EQ(read(100), "qybcLINE");
+
+  // Many bytes, handed back while others wait, each read once.
+  std::string many(100000, ' ');
+  for (std::size_t i = 0; i < many.size(); ++i)
+    many[i] = static_cast<char>(i * 7 % 251);
+  line.ReturnInput(many);
+  EXPECT_EQ(read(60000), many.substr(0, 60000));
+  line.ReturnInput("head");
+  EXPECT_EQ(read(many.size()), "head" + many.substr(60000));
+  EXPECT_EQ(line.CharWaiting(), 0);
+
+  line.ReturnInput("gone");
+  line.PurgeInput();
+  EXPECT_EQ(line.CharWaiting(), 0);
+}
+
+TEST_F(SerialLineTest, AUtf8CharacterSplitBetweenTheBytesHandedBackAndTheLineIsOneKey) {
+  ASSERT_TRUE(Open(1, 1).ok);
+  DoorSession.Emulation = 1;
+  DoorSession.CallerCharset = kCharsetUtf8;
+  line.ReturnInput("e\xC3");
+  sim.CallerSends("\xA9!");
+  std::string keys;
+  while (line.CharWaiting() != 0)
+    keys += static_cast<char>(line.ReadChar());
+  EXPECT_EQ(keys, "e\x82!");
 }
 
 }  // namespace
