@@ -7,6 +7,7 @@
 #include "wirefox/main/number_text.h"
 #include "wirefox/main/startup_failure.h"
 #include "wirefox/pc/dos_files.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 
@@ -161,6 +162,29 @@ std::int32_t Door32Number(const std::vector<std::string>& line, int number, cons
   return static_cast<std::int32_t>(std::stol(text));
 }
 
+// The handle a DOOR32.SYS names must be what its comm type says before the door touches it: a
+// telnet handle that is a socket must be a connection (never the BBS's listener, which the door's
+// hang-up would shut down for every later caller); a serial handle must be an open terminal (the
+// door would otherwise open a serial device of its own behind the BBS's back). -1 names none.
+// A telnet handle that is not open or not a socket leaves the caller on standard input and
+// output. A local run uses no handle.
+void CheckDoor32Handle(std::int32_t commType, std::int32_t handle, const std::string& shownName) {
+  if (handle < 0 || commType == 0 || CallerInfo.LocalRun) return;
+  const pc::HandleKind kind = pc::Current().DescribeHandle(handle);
+  const std::string named = "line 2: the comm handle " + std::to_string(handle);
+  if (commType == 1 && kind != pc::HandleKind::kTerminal && kind != pc::HandleKind::kUnknown) {
+    throw StartupFailure(shownName, named +
+                                        " is not an open terminal, as comm type 1 (serial) "
+                                        "needs");
+  }
+  if (kind == pc::HandleKind::kListeningSocket) {
+    throw StartupFailure(shownName, named + " is a listening socket, not the caller's connection");
+  }
+  if (kind == pc::HandleKind::kUnconnectedSocket) {
+    throw StartupFailure(shownName, named + " is a socket that is not connected");
+  }
+}
+
 // DOOR32.SYS: 1 comm type (0 local, 1 serial, 2 telnet), 2 the comm or socket handle, 3 speed,
 // 4 BBS name, 5 user record, 6 real name, 7 alias, 8 security level, 9 minutes left, 10 emulation
 // (0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 the best the caller has), 11 node.
@@ -172,6 +196,7 @@ void ReadDoor32(const std::vector<std::string>& line, const std::string& shownNa
                                         "\" is not 0 (local), 1 (serial) or 2 (telnet)");
   }
   const std::int32_t handle = Door32Number(line, 2, "the comm handle", shownName);
+  CheckDoor32Handle(commType, handle, shownName);
   // The handle is no COM port; any port but 0 has the door use the line the BBS handed over.
   c.ComPortText = commType == 0 ? "0" : "1";
   c.LineHandleType = static_cast<std::int16_t>(commType);

@@ -6,8 +6,10 @@
 
 #include "wirefox/main/program.h"
 #include "wirefox/pc/linux_platform.h"
+#include "wirefox/pc/process_signals.h"
 
 int main(int argc, char** argv) {
+  wirefox::pc::OpenClosedStandardDescriptors();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   wirefox::pc::LinuxPlatform platform;
   wirefox::pc::ScopedPlatform installed(platform);

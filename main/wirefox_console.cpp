@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "wirefox/pc/console_attach.h"
+#include "wirefox/pc/process_signals.h"
 
 #ifndef WIREFOX_VERSION
 #define WIREFOX_VERSION "unknown"
@@ -41,6 +42,7 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  wirefox::pc::OpenClosedStandardDescriptors();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string folder;
   std::vector<std::string> targets;

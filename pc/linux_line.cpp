@@ -74,6 +74,19 @@ bool IsOpenTerminal(int fd) {
   return fd >= 0 && ::isatty(fd) == 1;
 }
 
+HandleKind KindOfHandle(int fd) {
+  if (fd < 0 || ::fcntl(fd, F_GETFD) == -1) return HandleKind::kClosed;
+  if (IsOpenTerminal(fd)) return HandleKind::kTerminal;
+  if (!IsOpenSocket(fd)) return HandleKind::kOther;
+  if (SocketOption(fd, SO_ACCEPTCONN) == 1) return HandleKind::kListeningSocket;
+  sockaddr_storage peer{};
+  socklen_t size = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 && errno == ENOTCONN) {
+    return HandleKind::kUnconnectedSocket;
+  }
+  return HandleKind::kConnectedSocket;
+}
+
 LinuxLine::LinuxLine(LinuxPlatform& platform, std::size_t receiveCapacity)
     : platform_(platform), capacity_(std::max<std::size_t>(receiveCapacity, 1)) {}
 
@@ -100,10 +113,21 @@ bool LinuxLine::OpenConnection(int readFd, int writeFd, int handshake, TelnetMod
     error = "cannot use " + DescriptorName(writeFd) + ": " + Reason(errno);
     return false;
   }
-  readTerminal_ = ::isatty(readFd) == 1;
-  writeTerminal_ = ::isatty(writeFd) == 1;
   readSocket_ = S_ISSOCK(readStat.st_mode);
   writeSocket_ = S_ISSOCK(writeStat.st_mode);
+  // A socket that is no connection is not the caller's: the door must not read it, write it or
+  // shut it down.
+  for (const int fd : {readFd, writeFd}) {
+    const HandleKind kind = KindOfHandle(fd);
+    if (kind == HandleKind::kListeningSocket || kind == HandleKind::kUnconnectedSocket) {
+      error = DescriptorName(fd) + (kind == HandleKind::kListeningSocket
+                                        ? " is a listening socket, not a connection"
+                                        : " is a socket that is not connected");
+      return false;
+    }
+  }
+  readTerminal_ = ::isatty(readFd) == 1;
+  writeTerminal_ = ::isatty(writeFd) == 1;
   readMode_ = readStat.st_mode;
   tcp_ = readSocket_ && writeSocket_ && IsTcp(readFd) && IsTcp(writeFd);
   telnet_ = readSocket_ && writeSocket_ &&

@@ -36,6 +36,11 @@
 // codec keeps its place in the stream, so the rest of a command that was cut by the purge is
 // still read as a command.
 //
+// Only a connected socket is a connection: a socket that listens for connections (the BBS's
+// own listener, handed over by mistake) or one connected to nothing is refused at Open, naming
+// the descriptor, so the door never reads, writes or shuts down (hangs up) a socket it was not
+// given as the caller's connection.
+//
 // A descriptor the BBS left open stays open at Close (the BBS owns it); while the line is open it
 // is marked close-on-exec (a descriptor above standard error), so a program the sysop runs never
 // inherits the caller's connection, and its flag is put back at Close.
@@ -75,6 +80,9 @@ class LinuxPlatform;
 // Whether `fd` is an open socket; an open terminal. False for -1 or a closed descriptor.
 bool IsOpenSocket(int fd);
 bool IsOpenTerminal(int fd);
+// What `fd` is (HandleKind in platform.h): a socket that listens (SO_ACCEPTCONN) or has no peer
+// (getpeername: ENOTCONN) is told apart from a connected one.
+HandleKind KindOfHandle(int fd);
 
 class LinuxLine {
  public:

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <unordered_map>
 
 #include "wirefox/pc/clock.h"
 #include "wirefox/pc/process_signals.h"
@@ -366,50 +367,101 @@ void WithoutTtou(Action action) {
 }
 
 // What a program run by RunInteractive leads: a process group in the door's session, or a
-// session of its own, whose processes may be in groups of their own (the jobs of a shell with
-// job control).
+// session of its own. Either way what it starts may be elsewhere: an interactive shell puts every
+// job in a process group of its own, and a program may leave the session (setsid) or be left
+// behind by its parent (it then becomes the door's child: the door is a subreaper meanwhile). So
+// the program's processes are everything the door is the ancestor of through the program, or
+// through an orphan that came to the door since the program started, as well as every process
+// of the program's session.
 struct ProgramGroup {
   pid_t leader;
+  std::uint64_t started;  // the leader's start time (clock ticks since boot); 0 unknown
   bool session;
 };
 
-// A process of the group or session, as /proc tells it.
-struct Member {
-  pid_t pid;
-  bool zombie;
+// A process as /proc tells it.
+struct Process {
+  pid_t pid = 0;
+  pid_t parent = 0;
+  pid_t session = 0;
+  std::uint64_t started = 0;
+  bool zombie = false;
 };
 
-// The processes of session `session` now.
-std::vector<Member> SessionMembers(pid_t session) {
-  std::vector<Member> members;
+std::optional<Process> ReadProcess(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;  // gone meanwhile
+  // pid (name) state ppid pgrp session tty_nr tpgid flags minflt cminflt majflt cmajflt utime
+  // stime cutime cstime priority nice num_threads itrealvalue starttime ...; the name may hold
+  // blanks and parentheses.
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(close + 1));
+  Process process;
+  char state = 0;
+  long parent = 0, group = 0, session = 0;
+  if (!(fields >> state >> parent >> group >> session)) return std::nullopt;
+  std::string skipped;
+  for (int field = 7; field < 22; ++field)
+    fields >> skipped;
+  if (!(fields >> process.started)) return std::nullopt;
+  process.pid = static_cast<pid_t>(std::strtol(pid.c_str(), nullptr, 10));
+  process.parent = static_cast<pid_t>(parent);
+  process.session = static_cast<pid_t>(session);
+  process.zombie = state == 'Z';
+  return process;
+}
+
+// When process `pid` started; 0 when /proc does not tell.
+std::uint64_t StartTime(pid_t pid) {
+  const std::optional<Process> process = ReadProcess(std::to_string(pid));
+  return process ? process->started : 0;
+}
+
+// The processes of `group` now.
+std::vector<Process> Members(const ProgramGroup& group) {
+  std::vector<Process> all;
   DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return members;
+  if (proc == nullptr) return all;
   while (const dirent* entry = ::readdir(proc)) {
     char* end = nullptr;
     const long pid = std::strtol(entry->d_name, &end, 10);
     if (pid <= 0 || *end != '\0') continue;
-    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;  // gone meanwhile
-    // pid (name) state ppid pgrp session ...; the name may hold blanks and parentheses.
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(line.substr(close + 1));
-    char state = 0;
-    long parent = 0, group = 0, sessionOf = 0;
-    if (!(fields >> state >> parent >> group >> sessionOf)) continue;
-    if (sessionOf == session) members.push_back(Member{static_cast<pid_t>(pid), state == 'Z'});
+    if (std::optional<Process> process = ReadProcess(entry->d_name)) all.push_back(*process);
   }
   ::closedir(proc);
+  std::unordered_map<pid_t, const Process*> byPid;
+  for (const Process& process : all)
+    byPid[process.pid] = &process;
+  const pid_t door = ::getpid();
+  // Whether the ancestors of `process` lead to the door through one of the door's children that
+  // is the program or started after it (what the program started, orphaned): the door's other
+  // children, if it has any, and their descendants are not the program's.
+  const auto descends = [&](const Process& process) {
+    const Process* at = &process;
+    for (std::size_t steps = 0; steps < all.size(); ++steps) {
+      if (at->pid == door) return false;
+      if (at->parent == door) {
+        return at->pid == group.leader || (group.started != 0 && at->started >= group.started);
+      }
+      const auto parent = byPid.find(at->parent);
+      if (parent == byPid.end()) return false;
+      at = parent->second;
+    }
+    return false;
+  };
+  std::vector<Process> members;
+  for (const Process& process : all) {
+    if ((group.session && process.session == group.leader) || descends(process))
+      members.push_back(process);
+  }
   return members;
 }
 
 void Signal(const ProgramGroup& group, int signal) {
-  if (!group.session) {
-    ::kill(-group.leader, signal);
-    return;
-  }
-  for (const Member& member : SessionMembers(group.leader)) {
+  if (!group.session) ::kill(-group.leader, signal);  // even where /proc is not there
+  for (const Process& member : Members(group)) {
     if (!member.zombie) ::kill(member.pid, signal);
   }
 }
@@ -417,14 +469,14 @@ void Signal(const ProgramGroup& group, int signal) {
 // Whether anything of `group` still runs. The door is the reaper of what the program left
 // (RunInteractive makes it one), so what has ended is waited for here and leaves no zombie.
 bool Running(const ProgramGroup& group) {
+  bool running = false;
   if (!group.session) {
     int status = 0;
     while (::waitpid(-group.leader, &status, WNOHANG) > 0) {
     }
-    return !(::kill(-group.leader, 0) != 0 && errno == ESRCH);
+    running = !(::kill(-group.leader, 0) != 0 && errno == ESRCH);
   }
-  bool running = false;
-  for (const Member& member : SessionMembers(group.leader)) {
+  for (const Process& member : Members(group)) {
     if (!member.zombie) {
       running = true;
     } else {
@@ -443,9 +495,10 @@ void AskGroupToEnd(const ProgramGroup& group) {
   Signal(group, SIGCONT);
 }
 
-// Ends what is left of `group` once its leader has returned: the programs it left running in
-// the background are asked to end, and killed when they have not ended after the grace. Returns
-// once nothing of it runs, or a moment after the kill.
+// Ends what is left of `group` once its leader has returned: the programs it left running (in
+// the background, in jobs of their own, in sessions of their own) are asked to end, and killed
+// when they have not ended after the grace. Returns once nothing of it runs, or a moment after
+// the kill.
 void EndGroup(const ProgramGroup& group,
               std::optional<std::chrono::steady_clock::time_point> askedToEnd) {
   std::optional<std::chrono::steady_clock::time_point> killed;
@@ -455,11 +508,14 @@ void EndGroup(const ProgramGroup& group,
     if (!askedToEnd) {
       AskGroupToEnd(group);
       askedToEnd = now;
-    } else if (!killed && now - *askedToEnd > kProgramGrace) {
+    } else if (now - *askedToEnd > kProgramGrace) {
+      // Again on every pass: a process its parent started just before the last look is in the
+      // next one.
       Signal(group, SIGKILL);
-      killed = now;
-    } else if (killed && now - *killed > std::chrono::seconds(1)) {
-      return;  // one the kernel cannot end yet (in an uninterruptible wait): not for ever
+      if (!killed) killed = now;
+      if (now - *killed > std::chrono::seconds(1)) {
+        return;  // one the kernel cannot end yet (in an uninterruptible wait): not for ever
+      }
     }
     Pause(kProgramPoll);
   }
@@ -496,10 +552,11 @@ void CloseDescriptorsFrom3But(int keep) {
 // to end too, and killed if it has not ended two seconds later, so that the door can still leave
 // the normal way and give back the line and terminal. A program that stops is ended the same
 // way: nothing but the door could continue it, and a door waiting for it would wait for ever.
-int LinuxPlatform::AwaitProgram(int child, bool ownSession, int terminal, const ProgramWatch& watch,
+int LinuxPlatform::AwaitProgram(int child, std::uint64_t childStarted, bool ownSession,
+                                int terminal, const ProgramWatch& watch,
                                 std::optional<std::chrono::steady_clock::time_point>& askedToEnd,
                                 std::string& stopSignal) {
-  const ProgramGroup group{child, ownSession};
+  const ProgramGroup group{child, childStarted, ownSession};
   for (;;) {
     int waitStatus = 0;
     const pid_t done = ::waitpid(child, &waitStatus, WNOHANG | WUNTRACED);
@@ -619,13 +676,15 @@ int LinuxPlatform::RunInteractive(const std::string& program, std::string& error
     do {
       got = ::read(startPipe[0], &execError, sizeof execError);
     } while (got < 0 && errno == EINTR);
+    // Read before the program is waited for: /proc forgets it once it has been.
+    const std::uint64_t started = StartTime(child);
     std::optional<std::chrono::steady_clock::time_point> askedToEnd;
     std::string stopSignal;
     const int waitStatus =
-        AwaitProgram(child, !foreground, programOutput, watch, askedToEnd, stopSignal);
+        AwaitProgram(child, started, !foreground, programOutput, watch, askedToEnd, stopSignal);
     if (foreground)
       WithoutTtou([programTerminal, doorGroup] { ::tcsetpgrp(programTerminal, doorGroup); });
-    EndGroup(ProgramGroup{child, !foreground}, askedToEnd);
+    EndGroup(ProgramGroup{child, started, !foreground}, askedToEnd);
     if (got == static_cast<ssize_t>(sizeof execError)) {
       error = std::string("cannot start ") + program + ": " + std::strerror(execError);
     } else {

@@ -84,6 +84,7 @@ class LinuxPlatform : public Platform {
   void LinePurgeInput() override;
   void LinePurgeOutput() override;
   std::string LineDescription() override { return line_.Description(); }
+  HandleKind DescribeHandle(int fd) override { return KindOfHandle(fd); }
 
   std::string WorkingDirectory() override;
   std::optional<std::string> Environment(std::string_view name) override;
@@ -122,11 +123,13 @@ class LinuxPlatform : public Platform {
   // Reads the console's keyboard now when it has not been read for a while and has keys waiting.
   void ReadKeysSoon();
   // Waits for a program run by RunInteractive, the leader of a process group (`ownSession`
-  // false) or of a session; its wait status. Calls `watch` every pass and writes what it says on
-  // `terminal`. `askedToEnd` is set when the door, asked to end meanwhile, asked the program's
-  // group or session to end too, or when the program stopped; `stopSignal` then names the signal
-  // that stopped it.
-  int AwaitProgram(int child, bool ownSession, int terminal, const ProgramWatch& watch,
+  // false) or of a session, started at `childStarted` (clock ticks since boot, as /proc tells
+  // it; 0 when unknown); its wait status. Calls `watch` every pass and writes what it says on
+  // `terminal`. `askedToEnd` is set when the door, asked to end meanwhile, asked the program and
+  // everything it started to end too, or when the program stopped; `stopSignal` then names the
+  // signal that stopped it.
+  int AwaitProgram(int child, std::uint64_t childStarted, bool ownSession, int terminal,
+                   const ProgramWatch& watch,
                    std::optional<std::chrono::steady_clock::time_point>& askedToEnd,
                    std::string& stopSignal);
   // The console's socket (linux_console_offer.cpp): what Wait() does for it each time (ends

@@ -71,6 +71,17 @@ struct LineRequest {
   TelnetMode telnet = TelnetMode::kAuto;
 };
 
+// What a descriptor the BBS left open for the door (a DOOR32.SYS handle) is.
+enum class HandleKind {
+  kUnknown,            // the platform cannot tell (the simulated one): taken at the BBS's word
+  kClosed,             // no open descriptor (or -1)
+  kTerminal,           // a terminal: a serial line, a pseudo-terminal
+  kConnectedSocket,    // a socket connected to a peer: a caller's connection
+  kListeningSocket,    // a socket that waits for connections: the BBS's own listener
+  kUnconnectedSocket,  // a socket connected to nothing
+  kOther,              // a file, a pipe, a device that is no terminal
+};
+
 // OpenConsole's error when standard input and output are not one terminal (a door run in the
 // background, say): the usual reason for a headless console, not a fault.
 inline constexpr std::string_view kNoTerminalOnStandardIo =
@@ -176,6 +187,13 @@ class Platform {
   // What the open line is, in a few words for the sysop's log ("pseudo-terminal", "TCP socket,
   // telnet", "serial device /dev/ttyS0"); empty when no line is open.
   virtual std::string LineDescription() = 0;
+  // What descriptor `fd`, which the BBS says it left open for the door, is: start-up refuses a
+  // handle that cannot be the caller's line before anything is done with it. kUnknown unless a
+  // platform can tell.
+  virtual HandleKind DescribeHandle(int fd) {
+    static_cast<void>(fd);
+    return HandleKind::kUnknown;
+  }
 
   // --- Files, environment, processes ---------------------------------------------------------
   // The directory against which relative file names are resolved.

@@ -1,5 +1,6 @@
 #include "wirefox/pc/process_signals.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -206,6 +207,19 @@ void ForgetTerminal(int fd) {
     if (slot.fd == fd) slot.fd = -1;
   }
   std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void OpenClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: `fd` itself, as the ones below it are open by now.
+    const int nothing = ::open("/dev/null", O_RDWR);
+    if (nothing < 0) return;  // no /dev/null (a bare chroot): nothing better to put there
+    if (nothing != fd) {
+      ::dup2(nothing, fd);
+      ::close(nothing);
+    }
+  }
 }
 
 }  // namespace wirefox::pc

@@ -62,4 +62,11 @@ void RememberTerminal(int fd, const termios& settings, std::string_view farewell
 // The terminal on `fd` has been given back.
 void ForgetTerminal(int fd);
 
+// Opens /dev/null on each standard descriptor (0, 1, 2) that is closed. A program started with
+// one of them closed would otherwise hand its number to the next file it opens (the log, a
+// socket), and whatever it writes to standard output or error would land in that file. A
+// descriptor that is open, whatever it is (the caller's connection, a socket the BBS left open),
+// is left alone. Every program calls it first, before it opens anything.
+void OpenClosedStandardDescriptors();
+
 }  // namespace wirefox::pc

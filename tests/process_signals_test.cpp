@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "wirefox/pc/linux_platform.h"
 #include "tests/support/terminal_io.h"
+#include "wirefox/pc/linux_platform.h"
 
 namespace wirefox::pc {
 namespace {
@@ -183,6 +183,39 @@ TEST(ProcessSignals, NamesTheSignalsThatAskedTheDoorToEnd) {
   EXPECT_EQ(TerminationSignalNames(), "SIGQUIT SIGUSR2 SIGRTMIN+2");
   EXPECT_EQ(SignalName(SIGXFSZ), "SIGXFSZ");
   EXPECT_EQ(SignalName(SIGRTMIN), "SIGRTMIN");
+}
+
+// Standard descriptors that were closed at start get /dev/null, so that the next file opened
+// does not take their number; an open one (here a pipe, as a caller's connection would be) stays.
+TEST(StandardDescriptors, OnlyClosedOnesAreOpenedOnDevNull) {
+  int saved[3];
+  for (int fd = 0; fd < 3; ++fd)
+    saved[fd] = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  ::dup2(pipeFds[0], STDIN_FILENO);
+  ::close(STDOUT_FILENO);
+  ::close(STDERR_FILENO);
+  OpenClosedStandardDescriptors();
+  std::string targets[3];
+  for (int fd = 0; fd < 3; ++fd) {
+    char target[256] = {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    if (::readlink(link.c_str(), target, sizeof target - 1) > 0) targets[fd] = target;
+  }
+  const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  // Back as they were before anything is reported.
+  for (int fd = 0; fd < 3; ++fd) {
+    ::dup2(saved[fd], fd);
+    ::close(saved[fd]);
+  }
+  EXPECT_EQ(targets[0].rfind("pipe:", 0), 0u) << targets[0];
+  EXPECT_EQ(targets[1], "/dev/null");
+  EXPECT_EQ(targets[2], "/dev/null");
+  EXPECT_GT(next, STDERR_FILENO);
+  ::close(next);
+  ::close(pipeFds[0]);
+  ::close(pipeFds[1]);
 }
 
 }  // namespace

@@ -18,7 +18,12 @@ the caller is on standard input and output. Each case starts the door afresh:
 - the caller hangs up while the sysop is in the shell: the sysop reads so in the shell at once,
   and the door ends (exit code 0) once the shell is left;
 - keys typed on the console's terminal before the door started (a stray ESC h, Alt-H) are thrown
-  away: the call goes on.
+  away: the call goes on;
+- the BBS sends the door SIGTERM while bash in the shell runs jobs that ignore SIGHUP and SIGTERM,
+  one in a process group of its own, one in a session of its own: the door ends within a few
+  seconds and none of them, nor anything else of the shell's session, is left; under the
+  stand-in BBS, and in a local run on the sysop's own terminal, where the shell has the
+  terminal's foreground in the door's session.
 
 Every wait is bounded (PATIENCE); a door still running at the end of a case is killed with its
 process group.
@@ -89,9 +94,11 @@ class Terminal:
 class Call:
     """The door started by the stand-in BBS, with the caller's and the sysop's terminals."""
 
-    def __init__(self, folder, door, extra_env, stale_console_keys=b""):
+    def __init__(self, folder, door, extra_env, stale_console_keys=b"", local=False):
         self.caller = Terminal()
-        self.console = Terminal()
+        # A local run: the sysop's own terminal is the door's controlling terminal, its console
+        # and its standard input and output, with the door in the terminal's foreground.
+        self.console = self.caller if local else Terminal()
         # Another node's connection that the BBS leaked into the door: a pseudo-terminal master
         # open without close-on-exec.
         self.other_node = Terminal()
@@ -101,7 +108,8 @@ class Call:
             # its line buffer, and become input for whoever puts the terminal in raw mode.
             self.console.send(stale_console_keys)
             time.sleep(0.3)
-        env = {"DOOR_CONSOLE": self.console.path, "DOOR_CONSOLE_TERM": "xterm"}
+        env = {"TERM": "xterm"} if local else {"DOOR_CONSOLE": self.console.path,
+                                              "DOOR_CONSOLE_TERM": "xterm"}
         env.update(extra_env)
         # The sanitizers' settings of the test run (the leak checker's suppressions) are the
         # test's, not the BBS's: they pass through.
@@ -113,7 +121,8 @@ class Call:
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
         self.process = subprocess.Popen(
-            [door, "--charset", "cp437", "doorsys.cfg"], cwd=folder, env=env, stdin=caller_side,
+            [door, "--charset", "cp437"] + (["--local"] if local else []) + ["doorsys.cfg"],
+            cwd=folder, env=env, stdin=caller_side,
             stdout=caller_side, stderr=caller_side, start_new_session=True,
             pass_fds=(self.other_node.master,), close_fds=True,
             preexec_fn=become_the_callers_session)
@@ -167,7 +176,7 @@ class Call:
 
     def close(self):
         kill_group(self.process)
-        for terminal in (self.caller, self.console, self.other_node):
+        for terminal in {self.caller, self.console, self.other_node}:
             terminal.close()
 
 
@@ -182,9 +191,10 @@ def running(pid):
 
 def open_shell(call):
     call.await_on(call.caller, DISCLAIMER)
-    before = call.console.mark()
+    before, caller_before = call.console.mark(), call.caller.mark()
     call.console.send(b"\x1bj")
-    call.await_on(call.caller, SHELLED)
+    if call.caller is not call.console:  # a local run has no caller to tell
+        call.await_on(call.caller, SHELLED, since=caller_before)
     call.await_on(call.console, None, since=before, raw=PROMPT)
 
 
@@ -236,6 +246,69 @@ def case_shell(folder, door, env):
         call.close()
 
 
+def processes():
+    """Every process there is but zombies, as (pid, session, command line) triples."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                command = cmdline.read().replace(b"\0", b" ").decode("latin-1").strip()
+        except (OSError, IndexError):
+            continue
+        if fields[0] != "Z":
+            found.append((int(entry), int(fields[3]), command))
+    return found
+
+
+def case_stubborn_jobs(folder, door, env, local=False):
+    """Jobs that ignore SIGHUP and SIGTERM are running in the shell when the BBS sends the door
+    SIGTERM: `sleep 7771` in the foreground (a process group of its own) and `setsid sleep 7772`
+    in the background (a session of its own, whose parent has gone). The door ends within a few
+    seconds, and nothing of the shell's session, nor either sleep, is left."""
+    call = Call(folder, door, env, local=local)
+    try:
+        open_shell(call)
+        said = run_in_shell(call, b"echo shell-$$-x$((3+4))", "-x7")
+        shell = int(re.findall(r"shell-(\d+)-x7", said)[-1])
+        # The shell leads a session of its own under the BBS; in a local run it is in the door's.
+        session = os.getsid(shell)
+        call.console.send(b"trap '' HUP TERM; setsid sleep 7772 & sleep 7771\r")
+        wanted = ("sleep 7771", "sleep 7772")
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            jobs = {command: pid for pid, _, command in processes() if command in wanted}
+            if len(jobs) == 2:
+                break
+            if time.monotonic() > deadline:
+                raise Failure(f"the shell's jobs did not start: {jobs}")
+            call.pump(0.05)
+        if os.getpgid(jobs["sleep 7771"]) == os.getpgid(shell):
+            raise Failure("sleep 7771 runs in the shell's own process group: no job of its own")
+        if os.getsid(jobs["sleep 7772"]) == session:
+            raise Failure("setsid sleep 7772 runs in the shell's session")
+        asked = time.monotonic()
+        call.process.send_signal(signal.SIGTERM)
+        code = call.finish()
+        took = time.monotonic() - asked
+        if code is None:
+            raise Failure("the door did not end after SIGTERM")
+        left = [(pid, command) for pid, sid, command in processes()
+                if sid == session or command in wanted]
+        for pid, _ in left:
+            os.kill(pid, signal.SIGKILL)
+        if left:
+            raise Failure(f"after the door ended ({took:.1f} s), left running: {left}")
+        if took > 5.0:
+            raise Failure(f"the door took {took:.1f} s to end after SIGTERM")
+        return f"the door ended {took:.2f} s after SIGTERM"
+    finally:
+        call.close()
+
+
 def case_hang_up(folder, door, env):
     call = Call(folder, door, env)
     try:
@@ -256,7 +329,7 @@ def case_hang_up(folder, door, env):
         code = call.finish()
         if code != 0:
             raise Failure(f"after the shell: exit code {code}")
-        return told
+        return f"the sysop told after {told:.2f} s"
     finally:
         call.close()
 
@@ -294,6 +367,10 @@ def main():
             ("the caller hangs up during the shell (bash)", case_hang_up,
              {"SHELL": "/bin/bash"}),
             ("keys typed on the console before the door started", case_stale_keys, {}),
+            ("SIGTERM with stubborn jobs running in the shell (bash)", case_stubborn_jobs,
+             {"SHELL": "/bin/bash"}),
+            ("SIGTERM with stubborn jobs in the shell of a local run (bash)",
+             lambda f, d, e: case_stubborn_jobs(f, d, e, local=True), {"SHELL": "/bin/bash"}),
         ]
         for name, case, env in cases:
             started = time.monotonic()
@@ -304,7 +381,7 @@ def main():
                 print(f"FAILED: {name}: {failure}", file=sys.stderr)
                 continue
             took = time.monotonic() - started
-            extra = f", the sysop told after {result:.2f} s" if result is not None else ""
+            extra = f", {result}" if result is not None else ""
             print(f"ok: {name} ({took:.1f} s{extra})")
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -483,6 +483,75 @@ TEST(SocketHandle, IsNotInheritedByTheSysopsProgram) {
   EXPECT_EQ(platform.RunInteractive(script, error), 0) << error;
 }
 
+// A TCP socket on the loopback address that listens, or one that was never connected.
+int LoopbackSocket(bool listening, sockaddr_in& address) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (!listening) return fd;
+  socklen_t size = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, 4) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size)) {
+    throw std::runtime_error("no listening socket");
+  }
+  return fd;
+}
+
+// A socket that is no connection is never the caller's line: not as a handle the BBS names, not
+// on standard input. The door neither reads it nor shuts it down, so a listener the BBS handed
+// over by mistake goes on taking callers.
+TEST(SocketHandle, ThatIsNoConnectionIsRefusedAndLeftWorking) {
+  for (const bool listening : {true, false}) {
+    sockaddr_in address{};
+    const int fd = LoopbackSocket(listening, address);
+    const std::string what = "descriptor " + std::to_string(fd) +
+                             (listening ? " is a listening socket, not a connection"
+                                        : " is a socket that is not connected");
+    EXPECT_EQ(pc::KindOfHandle(fd),
+              listening ? pc::HandleKind::kListeningSocket : pc::HandleKind::kUnconnectedSocket);
+    pc::LinuxPlatform platform;
+    std::string error;
+    EXPECT_FALSE(platform.OpenLine(InheritedRequest(fd), error));
+    EXPECT_EQ(error, "COM1: " + what);
+    pc::LinuxLine line{platform};
+    error.clear();
+    EXPECT_FALSE(line.OpenInherited(fd, fd, 0, error)) << "on standard input and output too";
+    EXPECT_EQ(error, what);
+    platform.LineSetDtr(false);
+    line.SetDtr(false);
+    if (listening) {
+      const int caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      EXPECT_EQ(::connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+          << "the listener still takes callers";
+      const int accepted = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+      EXPECT_GE(accepted, 0);
+      ::close(accepted);
+      ::close(caller);
+    }
+    ::close(fd);
+  }
+}
+
+TEST(SocketHandle, KindsOfDescriptorAreToldApart) {
+  TcpConnection tcp;
+  PseudoTerminal pty;
+  int pipeFds[2] = {-1, -1};
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const std::pair<int, pc::HandleKind> cases[] = {
+      {-1, pc::HandleKind::kClosed},
+      {250, pc::HandleKind::kClosed},
+      {pipeFds[0], pc::HandleKind::kOther},
+      {pty.Slave(), pc::HandleKind::kTerminal},
+      {tcp.Door(), pc::HandleKind::kConnectedSocket},
+  };
+  for (const auto& [fd, kind] : cases) {
+    EXPECT_EQ(pc::KindOfHandle(fd), kind) << fd;
+  }
+  ::close(pipeFds[0]);
+  ::close(pipeFds[1]);
+}
+
 struct FallbackCase {
   const char* name;
   int handle;  // kPipe stands for an open pipe, kTerminal for an open terminal

@@ -85,6 +85,7 @@ int OpenScreenFile(const std::string& file, off_t& size) {
 
 int main(int argc, char** argv) {
   using namespace wirefox;
+  pc::OpenClosedStandardDescriptors();
   bool avatar = false;
   int seconds = -1;
   std::string save;

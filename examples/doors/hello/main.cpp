@@ -5,8 +5,11 @@
 
 #include "hello_door.h"
 #include "wirefox/pc/linux_platform.h"
+#include "wirefox/pc/process_signals.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a closed standard output must not become the log's number.
+  wirefox::pc::OpenClosedStandardDescriptors();
   std::string tail;  // the command tail: the configuration file's name
   for (int i = 1; i < argc; ++i)
     tail += (i > 1 ? " " : "") + std::string(argv[i]);
