@@ -11,7 +11,6 @@
 #include "wirefox/door/door_tables.h"
 #include "wirefox/main/command_line.h"
 #include "wirefox/main/door_state.h"
-#include "wirefox/main/drop_files.h"
 #include "wirefox/main/setup.h"
 #include "wirefox/main/startup.h"
 #include "wirefox/main/startup_failure.h"

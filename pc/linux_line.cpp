@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "wirefox/pc/linux_platform.h"
@@ -63,6 +65,23 @@ bool IsTcp(int fd) {
   return (domain == AF_INET || domain == AF_INET6) && SocketOption(fd, SO_TYPE) == SOCK_STREAM;
 }
 
+// Whether the TCP socket `fd` has ever received a segment: a connection the caller reset before
+// the door started has no peer any more, but unlike a socket that was never connected it has
+// heard from one. The kernel's tcp_info is read as bytes, so that its newer fields can be reached
+// whatever the C library's copy of the struct holds: tcpi_segs_in is the 32-bit count at byte 140
+// (Linux 4.2 and later; an older kernel's shorter answer counts as nothing received).
+bool TcpHeardFromAPeer(int fd) {
+  if (!IsTcp(fd)) return false;
+  std::uint8_t info[256] = {};
+  socklen_t size = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, info, &size) != 0) return false;
+  constexpr std::size_t kSegmentsIn = 140;
+  if (size < kSegmentsIn + sizeof(std::uint32_t)) return false;
+  std::uint32_t segments = 0;
+  std::memcpy(&segments, info + kSegmentsIn, sizeof segments);
+  return segments > 0;
+}
+
 }  // namespace
 
 bool IsOpenSocket(int fd) {
@@ -82,6 +101,9 @@ HandleKind KindOfHandle(int fd) {
   sockaddr_storage peer{};
   socklen_t size = sizeof peer;
   if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 && errno == ENOTCONN) {
+    // A caller who hung up with a reset while the BBS started the door: the line opens and finds
+    // the carrier gone, as for any caller who hangs up.
+    if (TcpHeardFromAPeer(fd)) return HandleKind::kConnectedSocket;
     return HandleKind::kUnconnectedSocket;
   }
   return HandleKind::kConnectedSocket;

@@ -81,7 +81,9 @@ class LinuxPlatform;
 bool IsOpenSocket(int fd);
 bool IsOpenTerminal(int fd);
 // What `fd` is (HandleKind in platform.h): a socket that listens (SO_ACCEPTCONN) or has no peer
-// (getpeername: ENOTCONN) is told apart from a connected one.
+// (getpeername: ENOTCONN) is told apart from a connected one. A TCP socket whose caller reset the
+// connection before the door started has no peer either, but it has received segments: it counts
+// as connected, and the line finds its carrier gone.
 HandleKind KindOfHandle(int fd);
 
 class LinuxLine {

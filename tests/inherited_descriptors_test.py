@@ -3,7 +3,8 @@
 
 - the BBS's own listening socket named as the DOOR32.SYS handle (comm type 2), and a socket that
   is connected to nothing: the door refuses it at once, naming the drop file and line 2, with
-  exit code 1, and the listener still takes the next caller's connection afterwards;
+  exit code 1, and the listener still takes the next caller's connection afterwards; a caller's
+  socket that the caller reset before the door started is no such socket: it ends as a hang-up;
 - a DOOR32.SYS of comm type 1 (serial) whose handle is no open terminal (a pipe, a closed
   descriptor), with configuration item 9 = 0 and DOOR_COM1 naming a pseudo-terminal: the door
   refuses it the same way and opens no serial device (nothing reaches the pseudo-terminal);
@@ -21,6 +22,7 @@ import re
 import select
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -123,6 +125,33 @@ def case_unconnected(wirefox, examples, work):
     return "refused"
 
 
+def case_reset_caller(wirefox, examples, work):
+    """A caller who hung up with a reset between the BBS's accept and the door's start: the
+    socket has no peer any more, yet it is the caller's line; the door ends as for a hang-up."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    caller = socket.create_connection(listener.getsockname(), timeout=PATIENCE)
+    accepted, _ = listener.accept()
+    listener.close()
+    caller.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    caller.close()  # a reset, not a FIN
+    time.sleep(0.1)
+    try:
+        handle = accepted.fileno()
+        process, stderr_path = start(wirefox, examples, work, 2, handle, keep=(handle,))
+        code = finish(process)
+        said = read(stderr_path)
+        if code != 0:
+            raise Failure(f"exit code {code}, not 0 as for a hang-up; standard error: {said!r}")
+        log = read(os.path.join(work, "wirefox.log"))
+        if "leave:" not in log:
+            raise Failure(f"the log has no leave line: {log!r}")
+    finally:
+        accepted.close()
+    return "ended as for a hang-up"
+
+
 def case_serial_handle(wirefox, examples, work):
     """Comm type 1 with a pipe, then a closed descriptor, as the handle; DOOR_COM1 a
     pseudo-terminal that the door must leave alone."""
@@ -201,6 +230,7 @@ def main():
     cases = [
         ("the BBS's listening socket as the DOOR32.SYS handle", case_listener),
         ("a socket connected to nothing as the DOOR32.SYS handle", case_unconnected),
+        ("a caller's socket reset before the door started", case_reset_caller),
         ("comm type 1 with a handle that is no terminal, item 9 = 0", case_serial_handle),
         ("standard descriptors closed at start", case_closed_standard_descriptors),
     ]
