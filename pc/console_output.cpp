@@ -9,7 +9,7 @@ void ConsoleOutput::Start(std::uint64_t now) {
   head_ = 0;
   taken_ = appended_ = 0;
   drawingEnds_.clear();
-  dropping_ = repaint_ = owing_ = false;
+  dropping_ = repaint_ = owing_ = tookUnclocked_ = false;
   lastProgress_ = now;
   mostWaiting_ = 0;
   dropped_ = drops_ = 0;
@@ -65,11 +65,7 @@ void ConsoleOutput::Drop() {
 }
 
 ConsoleOutput::State ConsoleOutput::Flush(const Take& take, std::uint64_t now) {
-  // The terminal's time runs from the first flush that finds bytes waiting.
-  if (!owing_ && Waiting() > 0) {
-    owing_ = true;
-    lastProgress_ = now;
-  }
+  bool progressed = false;
   while (Waiting() > 0) {
     const long n = take(std::string_view(buffer_).substr(head_));
     if (n < 0) return State::kFailed;
@@ -77,12 +73,12 @@ ConsoleOutput::State ConsoleOutput::Flush(const Take& take, std::uint64_t now) {
     const auto count = std::min(static_cast<std::size_t>(n), Waiting());
     head_ += count;
     taken_ += count;
-    lastProgress_ = now;
+    progressed = true;
   }
   if (Waiting() == 0) {
     buffer_.clear();
     head_ = 0;
-    owing_ = false;
+    owing_ = tookUnclocked_ = false;
     while (!drawingEnds_.empty() && drawingEnds_.front() <= taken_)
       drawingEnds_.pop_front();
     if (dropping_) {
@@ -90,6 +86,17 @@ ConsoleOutput::State ConsoleOutput::Flush(const Take& take, std::uint64_t now) {
       repaint_ = true;
     }
     return State::kFine;
+  }
+  if (now == kNoClock) {
+    tookUnclocked_ = tookUnclocked_ || progressed;
+    return State::kFine;
+  }
+  // The terminal's time runs from the first clocked flush that finds bytes waiting, and starts
+  // again whenever it takes something.
+  if (!owing_ || progressed || tookUnclocked_) {
+    owing_ = true;
+    tookUnclocked_ = false;
+    lastProgress_ = now;
   }
   return now - lastProgress_ >= kGiveUpTicks ? State::kStalled : State::kFine;
 }

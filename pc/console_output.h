@@ -55,7 +55,9 @@ class ConsoleOutput {
   // Marks the end of a drawing: the terminal may be cut off at such a place and no other.
   void EndDrawing();
   // Hands what waits to `take` until it is all taken or `take` takes no more. A `take` that
-  // takes nothing is called once.
+  // takes nothing is called once. With `now` kNoClock (a flush between two of the owner's
+  // clocked ones) the terminal's minute is neither started nor ended, only what it took noted.
+  static constexpr std::uint64_t kNoClock = ~std::uint64_t{0};
   State Flush(const Take& take, std::uint64_t now);
   // True once after what a drop kept has all been taken: the page is to be drawn anew.
   bool TakeRepaint();
@@ -83,7 +85,8 @@ class ConsoleOutput {
   std::deque<std::uint64_t> drawingEnds_;  // where drawings end, counted as appended_
   bool dropping_ = false;
   bool repaint_ = false;
-  bool owing_ = false;              // bytes waited at the last flush
+  bool owing_ = false;              // bytes waited at the last clocked flush
+  bool tookUnclocked_ = false;      // the terminal took something in an unclocked flush since
   std::uint64_t lastProgress_ = 0;  // when the terminal last took something, or bytes began to wait
   std::size_t mostWaiting_ = 0;
   std::uint64_t dropped_ = 0;

@@ -400,8 +400,8 @@ void TerminalConsole::Close(bool patient) {
     if (::poll(&room, 1, static_cast<int>(std::min<long long>(left.count(), 50))) < 0 &&
         errno != EINTR)
       break;
-    if (output_.Flush([this](std::string_view b) { return WriteSome(b); }, 0) ==
-        ConsoleOutput::State::kFailed)
+    if (output_.Flush([this](std::string_view b) { return WriteSome(b); },
+                      ConsoleOutput::kNoClock) == ConsoleOutput::State::kFailed)
       break;
   }
   if (settingsKnown_) ::tcsetattr(inputFd_, TCSANOW, &saved_);
@@ -597,6 +597,8 @@ void TerminalConsole::Draw(const VideoMemory& video) {
   wrefresh(stdscr);
   Pump();
   repaint_ = false;
+  // What the terminal takes at once goes now; the platform's Flush tells whether it stalled.
+  output_.Flush([this](std::string_view b) { return WriteSome(b); }, ConsoleOutput::kNoClock);
 }
 
 void TerminalConsole::ReadKeys(std::deque<KeyStroke>& keys) {
@@ -652,8 +654,8 @@ void TerminalConsole::Suspend() {
   while (output_.Waiting() > 0 && std::chrono::steady_clock::now() < deadline) {
     pollfd room{writeFd_, POLLOUT, 0};
     ::poll(&room, 1, 50);
-    if (output_.Flush([this](std::string_view b) { return WriteSome(b); }, 0) ==
-        ConsoleOutput::State::kFailed)
+    if (output_.Flush([this](std::string_view b) { return WriteSome(b); },
+                      ConsoleOutput::kNoClock) == ConsoleOutput::State::kFailed)
       break;
   }
   if (settingsKnown_) ::tcsetattr(inputFd_, TCSANOW, &saved_);

@@ -493,17 +493,17 @@ TEST_P(ConsoleFaults, TheCallerNeverNotices) {
     caughtUp += o.caughtUp;
     most = std::max(most, o.mostWaiting);
     const Outcome& g = o.game;
-    // Given up exactly a minute after the terminal stopped, when the game lasted that long and
-    // the console was shown; never for a terminal that took again within it.
+    // Given up a minute after bytes began to wait for the terminal, never sooner: once the game
+    // went on for 20 seconds more than that (it draws more meanwhile); never for a terminal that
+    // took again within the minute.
     const bool shown = g.consoleOpenAtFault;
-    const bool longEnough = g.endedAt >= g.faultAt + pc::ConsoleOutput::kGiveUpTicks + 2;
+    const bool longEnough = g.endedAt >= g.faultAt + pc::ConsoleOutput::kGiveUpTicks + 364;
     const bool giveUpRight =
         fault == ConsoleFault::kConsoleStalls
             ? o.giveUps == 0
-            : (shown && longEnough
-                   ? o.giveUps == 1 && o.givenUpAt >= g.faultAt &&
-                         o.givenUpAt <= g.faultAt + pc::ConsoleOutput::kGiveUpTicks + 2
-                   : o.giveUps <= 1);
+            : o.giveUps <= 1 &&
+                  (o.giveUps == 0 || o.givenUpAt >= g.faultAt + pc::ConsoleOutput::kGiveUpTicks) &&
+                  (!shown || !longEnough || o.giveUps == 1);
     // A terminal that took again well before the end shows the page as it is.
     const bool caughtUpRight = fault == ConsoleFault::kConsoleRefuses || !shown ||
                                o.resumedAt == 0 || o.resumedAt + 4 > g.endedAt || o.caughtUp;
