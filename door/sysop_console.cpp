@@ -19,6 +19,7 @@ void OpenSysopConsole(bool localRun, int lineMode) {
   const std::optional<std::string> device =
       SysopConsoleDevice(localRun, lineMode, platform.Environment("DOOR_CONSOLE"));
   if (!device) return;
+  platform.ReportConsoleEvents([](std::string_view event) { LogEvent(event); });
   std::string error;
   if (platform.OpenConsole(*device, error)) return;
   // Standard input and output that are not a terminal are the usual case of a door run in the

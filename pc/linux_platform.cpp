@@ -129,11 +129,18 @@ void LinuxPlatform::Wait() {
     which.push_back(i);
   }
   // Output the line could not send at once goes out when the line takes more.
+  // So does what waits for the console's terminal.
+  const bool drawing = console_.IsOpen() && console_.OutputWaiting();
+  if (drawing) fds.push_back(pollfd{console_.WriteDescriptor(), POLLOUT, 0});
   const bool writing = line_.WantsToWrite();
   if (writing) fds.push_back(pollfd{line_.WriteFd(), POLLOUT, 0});
   const int ready = ::ppoll(fds.empty() ? nullptr : fds.data(), fds.size(), &timeout, nullptr);
-  if (ready <= 0) return;  // the tick moved, or a signal arrived: the caller looks again
+  if (ready <= 0) {
+    FlushConsole();  // the minute a stalled terminal has is counted here too
+    return;          // the tick moved, or a signal arrived: the caller looks again
+  }
   if (writing && fds.back().revents != 0) line_.Flush();  // room, or an error the write reports
+  if (drawing && fds[which.size()].revents != 0) FlushConsole();
   // Callbacks may add or remove sources, so take the list of ready descriptors first.
   std::vector<int> readyFds;
   for (std::size_t k = 0; k < which.size(); ++k) {
@@ -208,6 +215,25 @@ void LinuxPlatform::Draw() {
   console_.Draw(video_);
   ++drawings_;
   lastDrawn_ = std::chrono::steady_clock::now();
+  FlushConsole();
+}
+
+void LinuxPlatform::FlushConsole() {
+  if (!console_.IsOpen()) return;
+  std::string why;
+  const ConsoleOutput::State state = console_.Flush(SteadyTicks(), why);
+  if (state != ConsoleOutput::State::kFine) GiveUpConsole(why);
+}
+
+void LinuxPlatform::GiveUpConsole(const std::string& why) {
+  RemoveInputSource(console_.InputDescriptor());
+  console_.GiveUp();
+  keys_.clear();
+  if (attached_ >= 0) {
+    DetachConsole(why);
+    return;
+  }
+  ReportConsoleEvent("console: given up, " + why + "; the door goes on without it");
 }
 
 // Waits read the keyboard through their input sources; this is for the door that polls for keys

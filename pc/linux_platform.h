@@ -1,6 +1,10 @@
 // The real platform: the door running on Linux.
 //
-// Console: headless until OpenConsole shows it on a terminal (terminal_console.h). It is drawn
+// Console: headless until OpenConsole shows it on a terminal (terminal_console.h), which is never
+// waited on: what is drawn is written from Wait() as far as the terminal takes it (Wait() also
+// wakes when it takes more), and a terminal that takes nothing for a minute, or fails, is given
+// up (ReportConsoleEvents hears of it; an attached console program's terminal is detached) and
+// the door goes on headless. It is drawn
 // before every wait and, while output runs on without waiting, at most every 50 ms when the
 // cursor is placed. Its keyboard is read in every wait and, while output runs on without waiting
 // (a long screen file, a caller who floods keys), at most every 50 ms when the door looks for a
@@ -120,6 +124,10 @@ class LinuxPlatform : public Platform {
   // wait still shows, and a burst of small writes costs one drawing, not one each.
   void DrawSoon();
   void Draw();
+  // Writes what waits for the console's terminal as far as it takes it now; gives the console up
+  // when its terminal has taken nothing for a minute or has failed.
+  void FlushConsole();
+  void GiveUpConsole(const std::string& why);
   // Reads the console's keyboard now when it has not been read for a while and has keys waiting.
   void ReadKeysSoon();
   // Waits for a program run by RunInteractive, the leader of a process group (`ownSession`

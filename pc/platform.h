@@ -161,6 +161,12 @@ class Platform {
   virtual ConsoleOfferResult OfferConsole(const std::string& folder, const std::string& node,
                                           std::function<void(std::string_view)> report,
                                           std::string& path, std::string& error) = 0;
+  // Where the console's own events are told while the door runs (a console given up because its
+  // terminal took nothing for a minute or failed; the door goes on without it), one line each,
+  // from within Wait(). A console attached through OfferConsole tells its `report` instead.
+  void ReportConsoleEvents(std::function<void(std::string_view)> report) {
+    consoleReport_ = std::move(report);
+  }
 
   // --- Line to the caller --------------------------------------------------------------------
   // Opens the line. On failure returns false and says why in `error` (naming the device).
@@ -226,6 +232,14 @@ class Platform {
   // The name of the signal that asked the door to end ("SIGTERM", "SIGINT") and, after it, of a
   // hang-up signal ("SIGHUP") received while a line was open, blank-separated; empty for none.
   virtual std::string SignalsReceived() = 0;
+
+ protected:
+  void ReportConsoleEvent(std::string_view event) const {
+    if (consoleReport_) consoleReport_(event);
+  }
+
+ private:
+  std::function<void(std::string_view)> consoleReport_;
 };
 
 // The installed platform. Using it with none installed is a programming error and aborts.

@@ -97,6 +97,9 @@ void SimPlatform::Wait() {
     throw SimulatedTimeExhausted("the door waited more than " + std::to_string(timeLimit_) +
                                  " ticks of simulated time");
   }
+  // The console is drawn and written before every wait, as on the real platform.
+  DrawConsole();
+  FlushConsole();
   AdvanceOneTick();
   RunDue();
   for (std::size_t i = 0; i < everyWait_.size(); ++i)
@@ -188,11 +191,84 @@ bool SimPlatform::OpenConsole(const std::string& device, std::string& error) {
   }
   consoleDevice_ = device;
   ++consoleOpens_;
+  consoleOutput_.Start(SteadyTicks());
+  consoleRepaint_ = true;
+  consolePartial_.clear();
+  DrawConsole();
+  FlushConsole();
   return true;
 }
 
 void SimPlatform::CloseConsole() {
+  if (!consoleDevice_) return;
+  DrawConsole();
+  FlushConsole();
+  if (!consoleDevice_) return;  // given up just now
+  consoleCaughtUp_ = ConsoleScreen() == ScreenText();
   consoleDevice_.reset();
+}
+
+// A drawing is a record per row: the byte 1 + the row's index, then its 80 characters; a whole
+// page starts with a zero byte in place of a record.
+void SimPlatform::DrawConsole() {
+  if (!consoleDevice_ || consoleOutput_.Dropping()) return;
+  if (consoleOutput_.TakeRepaint()) consoleRepaint_ = true;
+  std::string drawing;
+  if (consoleRepaint_) drawing.push_back('\0');
+  for (int row = 0; row < kScreenRows; ++row) {
+    const std::size_t start = static_cast<std::size_t>(row) * kBytesPerRow;
+    if (!consoleRepaint_ &&
+        std::equal(consoleDrawn_.begin() + start, consoleDrawn_.begin() + start + kBytesPerRow,
+                   video_.bytes.begin() + start))
+      continue;
+    drawing.push_back(static_cast<char>(1 + row));
+    drawing += RowText(row + 1);
+  }
+  std::copy_n(video_.bytes.begin(), kPageBytes, consoleDrawn_.begin());
+  consoleRepaint_ = false;
+  consoleOutput_.Append(drawing);
+  consoleOutput_.EndDrawing();
+}
+
+long SimPlatform::ConsoleTakes(std::string_view bytes) {
+  if (consoleTerminal_ == ConsoleTerminal::kFails) return -1;
+  if (consoleTerminal_ == ConsoleTerminal::kStalls) return 0;
+  for (char c : bytes) {
+    if (c == '\0' && consolePartial_.empty()) {
+      for (std::string& row : consoleRows_)
+        row.assign(kScreenColumns, ' ');
+      consolePartial_.clear();
+      continue;
+    }
+    consolePartial_.push_back(c);
+    if (consolePartial_.size() == 1 + kScreenColumns) {
+      const int row = consolePartial_[0] - 1;
+      if (row >= 0 && row < kScreenRows) consoleRows_[row] = consolePartial_.substr(1);
+      consolePartial_.clear();
+    }
+  }
+  return static_cast<long>(bytes.size());
+}
+
+void SimPlatform::FlushConsole() {
+  if (!consoleDevice_) return;
+  const ConsoleOutput::State state =
+      consoleOutput_.Flush([this](std::string_view b) { return ConsoleTakes(b); }, SteadyTicks());
+  if (state == ConsoleOutput::State::kFine) return;
+  consoleDevice_.reset();
+  ++consoleGiveUps_;
+  consoleGivenUpAt_ = elapsed_;
+  ReportConsoleEvent(state == ConsoleOutput::State::kFailed
+                         ? "console: given up, its terminal failed; the door goes on without it"
+                         : "console: given up, its terminal took nothing for 60 seconds; the door "
+                           "goes on without it");
+}
+
+std::string SimPlatform::ConsoleScreen() const {
+  std::string text;
+  for (const std::string& row : consoleRows_)
+    text += row + "\n";
+  return text;
 }
 
 ConsoleOfferResult SimPlatform::OfferConsole(const std::string& folder, const std::string& node,

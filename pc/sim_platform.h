@@ -15,6 +15,7 @@
 // Wait() and no output in between, the simulation throws SpinDetected.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "wirefox/pc/console_output.h"
 #include "wirefox/pc/platform.h"
 
 namespace wirefox::pc {
@@ -165,6 +167,29 @@ class SimPlatform : public Platform {
     consoleOfferResult_ = result;
     consoleOfferFailure_ = std::move(reason);
   }
+  // The console's terminal. While a console is shown, every Wait() draws the rows of video memory
+  // that changed into the console's bounded output (console_output.h; a whole page after a
+  // drop), as the real console does, and hands it to the terminal, which takes it as set here.
+  // A terminal that has taken nothing for a minute, or that fails, is given up: the console is
+  // closed, ConsoleGiveUps() counts it and the console's report (ReportConsoleEvents) hears why.
+  enum class ConsoleTerminal {
+    kTakes,   // takes everything at once (the default)
+    kStalls,  // takes nothing (a terminal program stopped, a stalled connection)
+    kFails,   // every write fails (a terminal that hung up)
+  };
+  void SetConsoleTerminal(ConsoleTerminal terminal) { consoleTerminal_ = terminal; }
+  // What the console's terminal shows: 25 lines of 80 characters, as drawn on it so far.
+  std::string ConsoleScreen() const;
+  // Whether the terminal showed video memory as it was when the console was last closed.
+  bool ConsoleCaughtUpAtClose() const { return consoleCaughtUp_; }
+  int ConsoleGiveUps() const { return consoleGiveUps_; }
+  // The tick (Elapsed) of the last give-up.
+  std::uint64_t ConsoleGivenUpAt() const { return consoleGivenUpAt_; }
+  // The console's output: how much waits, the most that ever waited, drops.
+  const ConsoleOutput& ConsoleOutputState() const { return consoleOutput_; }
+  // Its capacity here: small, so that a stall shows drops within a game.
+  static constexpr std::size_t kConsoleCapacity = 16 * 1024;
+
   // Makes OpenLine fail with this reason.
   void FailLineOpen(std::string reason) { lineOpenFailure_ = std::move(reason); }
 
@@ -241,6 +266,9 @@ class SimPlatform : public Platform {
   void CheckSentTriggers(std::string_view justSent);
   void AdvanceOneTick();
   void DeliverOutput();  // moves what the line takes from the output queue to sent_
+  void DrawConsole();
+  void FlushConsole();
+  long ConsoleTakes(std::string_view bytes);
 
   std::string directory_;
   std::uint32_t ticks_;
@@ -272,6 +300,16 @@ class SimPlatform : public Platform {
   bool terminationRequested_ = false;
   long timeSlicesReleased_ = 0;
   std::string consoleOpenFailure_;
+  ConsoleTerminal consoleTerminal_ = ConsoleTerminal::kTakes;
+  ConsoleOutput consoleOutput_{kConsoleCapacity};
+  std::array<std::uint8_t, kPageBytes> consoleDrawn_{};  // video memory at the last drawing
+  bool consoleRepaint_ = true;
+  std::vector<std::string> consoleRows_ =
+      std::vector<std::string>(kScreenRows, std::string(80, ' '));
+  std::string consolePartial_;  // a row record the terminal has taken only part of
+  bool consoleCaughtUp_ = false;
+  int consoleGiveUps_ = 0;
+  std::uint64_t consoleGivenUpAt_ = 0;
   std::optional<ConsoleOfferRequest> consoleOffer_;
   std::string consoleOfferFailure_;
   ConsoleOfferResult consoleOfferResult_ = ConsoleOfferResult::kOffered;

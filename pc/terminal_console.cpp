@@ -177,6 +177,32 @@ std::string Farewell() {
   return bytes;
 }
 
+// The pipe size that holds a whole drawing of the page.
+constexpr std::size_t kWholePagePipe = 256 * 1024;
+
+// A descriptor for writing on the terminal open on `fd` without waiting, on an open file of its
+// own where that can be had (the terminal opened again through /proc), so that O_NONBLOCK stays
+// the console's. Else a copy of `fd`, and `toggle` says O_NONBLOCK is to be set around each
+// write. -1 when no descriptor is to be had.
+int OpenWriter(int fd, bool& toggle) {
+  toggle = false;
+  struct stat original {};
+  int number = 0;
+  // A pseudo-terminal's master side: opened again it would be another one.
+  if (::ioctl(fd, TIOCGPTN, &number) != 0 && ::fstat(fd, &original) == 0 &&
+      S_ISCHR(original.st_mode)) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const int own = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened {};
+    if (own >= 0 && ::fstat(own, &opened) == 0 && S_ISCHR(opened.st_mode) &&
+        opened.st_rdev == original.st_rdev && ::isatty(own))
+      return own;
+    if (own >= 0) ::close(own);
+  }
+  toggle = true;
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
 }  // namespace
 
 TerminalConsole::~TerminalConsole() {
@@ -240,20 +266,43 @@ bool TerminalConsole::OpenTerminal(const std::string& device, int givenFd,
     if (outFd >= 0) ::close(outFd);
     return false;
   }
-  in_ = ::fdopen(inFd, "r");
-  out_ = ::fdopen(outFd, "w");
-  if (in_ == nullptr || out_ == nullptr) {
-    error = "cannot take over the terminal: " + Reason(errno);
-    if (in_ != nullptr)
-      std::fclose(in_);
-    else
-      ::close(inFd);
-    if (out_ != nullptr)
-      std::fclose(out_);
-    else
-      ::close(outFd);
-    in_ = out_ = nullptr;
+  // The library's output goes to a pipe of the console's own; the terminal is written only by
+  // Flush, without waiting.
+  int pipeFds[2] = {-1, -1};
+  int probe = -1;
+  const auto giveBack = [&](const std::string& why) {
+    error = why;
+    for (int fd : {inFd, outFd, pipeFds[0], pipeFds[1], writeFd_, probe}) {
+      if (fd >= 0) ::close(fd);
+    }
+    writeFd_ = -1;
     return false;
+  };
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+    return giveBack("cannot take over the terminal: " + Reason(errno));
+  ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+  // A whole page in one drawing where the system allows it (a page at most about 45 KB).
+  if (::fcntl(pipeFds[1], F_GETPIPE_SZ) < static_cast<int>(kWholePagePipe))
+    ::fcntl(pipeFds[1], F_SETPIPE_SZ, static_cast<int>(kWholePagePipe));
+  rowByRow_ = ::fcntl(pipeFds[1], F_GETPIPE_SZ) < static_cast<int>(kWholePagePipe);
+  writeFd_ = OpenWriter(outFd, toggleNonBlocking_);
+  if (writeFd_ < 0) return giveBack("cannot take over the terminal: " + Reason(errno));
+  // The library opens its terminal description when it starts: with no descriptor to spare it
+  // would only say that the type is unknown.
+  probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (probe < 0) return giveBack("cannot take over the terminal: " + Reason(errno));
+  ::close(probe);
+  probe = -1;
+  in_ = ::fdopen(inFd, "r");
+  out_ = in_ != nullptr ? ::fdopen(pipeFds[1], "w") : nullptr;
+  if (in_ == nullptr || out_ == nullptr) {
+    const int code = errno;
+    if (in_ != nullptr) {
+      std::fclose(in_);
+      inFd = -1;
+    }
+    in_ = out_ = nullptr;
+    return giveBack("cannot take over the terminal: " + Reason(code));
   }
   termios settings{};
   const bool settingsKnown = ::tcgetattr(inFd, &settings) == 0;
@@ -261,13 +310,33 @@ bool TerminalConsole::OpenTerminal(const std::string& device, int givenFd,
   // starts (it would allocate for whatever size they claim): it starts at the size its terminal
   // description gives, and is told the terminal's size, within the page, at once.
   use_env(FALSE);
+  errno = 0;
   screen_ = newterm(terminalType.c_str(), out_, in_);
   if (screen_ == nullptr) {
-    error = "the terminal type \"" + terminalType + "\" is not in this system's terminal database";
+    const int code = errno;
     std::fclose(in_);
     std::fclose(out_);
     in_ = out_ = nullptr;
-    return false;
+    inFd = pipeFds[1] = -1;
+    if (code == EMFILE || code == ENFILE || code == ENOMEM)
+      return giveBack("cannot take over the terminal: " + Reason(code));
+    return giveBack("the terminal type \"" + terminalType +
+                    "\" is not in this system's terminal database");
+  }
+  pipeFd_ = pipeFds[0];
+  output_.Start(0);
+  settingsKnown_ = settingsKnown;
+  if (settingsKnown) {
+    saved_ = settings;
+    // What the library's raw(), noecho(), nonl() and meta() would set, set here on the terminal.
+    raw_ = settings;
+    raw_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+    raw_.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | ISTRIP);
+    raw_.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    raw_.c_cflag = (raw_.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
+    raw_.c_cc[VMIN] = 1;
+    raw_.c_cc[VTIME] = 0;
+    ::tcsetattr(inFd, TCSANOW, &raw_);
   }
   inputFd_ = inFd;
   outputFd_ = outFd;
@@ -286,6 +355,7 @@ bool TerminalConsole::OpenTerminal(const std::string& device, int givenFd,
   meta(stdscr, TRUE);
   scrollok(stdscr, FALSE);
   set_escdelay(kEscapeDelayMillis);
+  Pump();
   const char* codeset = ::nl_langinfo(CODESET);
   utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
   SetUpColours();
@@ -315,10 +385,27 @@ void TerminalConsole::SetUpColours() {
   }
 }
 
-void TerminalConsole::Close() {
+void TerminalConsole::Close(bool patient) {
   if (screen_ == nullptr) return;
   set_term(screen_);
   endwin();
+  Pump();
+  // What waits (the farewell: the normal screen, the cursor) gets a bounded moment to go out.
+  const auto deadline = std::chrono::steady_clock::now() + kClosePatience;
+  while (patient && output_.Waiting() > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd room{writeFd_, POLLOUT, 0};
+    if (::poll(&room, 1, static_cast<int>(std::min<long long>(left.count(), 50))) < 0 &&
+        errno != EINTR)
+      break;
+    if (output_.Flush([this](std::string_view b) { return WriteSome(b); },
+                      ConsoleOutput::kNoClock) == ConsoleOutput::State::kFailed)
+      break;
+  }
+  if (settingsKnown_) ::tcsetattr(inputFd_, TCSANOW, &saved_);
+  settingsKnown_ = false;
   suspended_ = false;
   delscreen(screen_);
   screen_ = nullptr;
@@ -326,7 +413,55 @@ void TerminalConsole::Close() {
   std::fclose(in_);
   std::fclose(out_);
   in_ = out_ = nullptr;
-  inputFd_ = outputFd_ = -1;
+  for (int fd : {pipeFd_, outputFd_, writeFd_}) {
+    if (fd >= 0) ::close(fd);
+  }
+  pipeFd_ = inputFd_ = outputFd_ = writeFd_ = -1;
+  output_.Start(0);
+}
+
+void TerminalConsole::Pump() {
+  if (pipeFd_ < 0) return;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(pipeFd_, buffer, sizeof buffer);
+    if (n > 0) {
+      output_.Append(std::string_view(buffer, static_cast<std::size_t>(n)));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  output_.EndDrawing();
+}
+
+long TerminalConsole::WriteSome(std::string_view bytes) {
+  int flags = 0;
+  if (toggleNonBlocking_) {
+    flags = ::fcntl(writeFd_, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0) ::fcntl(writeFd_, F_SETFL, flags | O_NONBLOCK);
+  }
+  const ssize_t n = ::write(writeFd_, bytes.data(), bytes.size());
+  const int code = errno;
+  if (toggleNonBlocking_ && flags >= 0 && (flags & O_NONBLOCK) == 0)
+    ::fcntl(writeFd_, F_SETFL, flags);
+  if (n >= 0) return static_cast<long>(n);
+  if (code == EAGAIN || code == EWOULDBLOCK || code == EINTR) return 0;
+  writeError_ = code;
+  return -1;
+}
+
+ConsoleOutput::State TerminalConsole::Flush(std::uint64_t now, std::string& error) {
+  if (screen_ == nullptr) return ConsoleOutput::State::kFine;
+  const ConsoleOutput::State state =
+      output_.Flush([this](std::string_view b) { return WriteSome(b); }, now);
+  if (state == ConsoleOutput::State::kFailed) {
+    error = "its terminal failed: " + Reason(writeError_);
+  } else if (state == ConsoleOutput::State::kStalled) {
+    error = "its terminal took nothing for " +
+            std::to_string(ConsoleOutput::kGiveUpTicks * 10 / 182) + " seconds";
+  }
+  return state;
 }
 
 void TerminalConsole::DrawCell(int row, int column, std::uint8_t character,
@@ -388,7 +523,15 @@ void TerminalConsole::DrawSizeNotice() {
 
 void TerminalConsole::Draw(const VideoMemory& video) {
   if (screen_ == nullptr || suspended_) return;
+  // While the terminal catches up with what was kept of a dropped output, nothing is drawn; then
+  // the whole page is drawn anew.
+  if (output_.Dropping()) return;
   set_term(screen_);
+  if (output_.TakeRepaint()) {
+    repaint_ = true;
+    cursorVisible_ = -1;
+    clearok(curscr, TRUE);
+  }
   if (TakeResizeSignal()) {
     TellSizeOf(outputFd_);
     repaint_ = true;
@@ -434,6 +577,10 @@ void TerminalConsole::Draw(const VideoMemory& video) {
         continue;
       DrawCell(row, column, video.bytes[offset], video.bytes[offset + 1]);
     }
+    if (rowByRow_) {
+      wrefresh(stdscr);
+      Pump();
+    }
   }
   std::copy_n(video.bytes.begin(), kPageBytes, shown_.begin());
   if (noticeRow_ >= 0 && (newNotice || repaint_)) DrawSizeNotice();
@@ -448,7 +595,10 @@ void TerminalConsole::Draw(const VideoMemory& video) {
   shownCursorRow_ = video.cursorRow;
   shownCursorColumn_ = video.cursorColumn;
   wrefresh(stdscr);
+  Pump();
   repaint_ = false;
+  // What the terminal takes at once goes now; the platform's Flush tells whether it stalled.
+  output_.Flush([this](std::string_view b) { return WriteSome(b); }, ConsoleOutput::kNoClock);
 }
 
 void TerminalConsole::ReadKeys(std::deque<KeyStroke>& keys) {
@@ -494,19 +644,30 @@ void TerminalConsole::Suspend() {
   // The program runs on the door's screen, as the sysop's shell did on the PC: the terminal gets
   // its normal modes back but stays on the page the door drew, with the cursor where the door
   // put it.
-  def_prog_mode();
-  reset_shell_mode();
   SendCapability(out_, "rmkx");  // cursor keys as the shell expects them
   curs_set(1);
   std::fflush(out_);
+  Pump();
+  // What the door drew goes out before the program writes, as far as the terminal takes it in a
+  // bounded moment.
+  const auto deadline = std::chrono::steady_clock::now() + kClosePatience;
+  while (output_.Waiting() > 0 && std::chrono::steady_clock::now() < deadline) {
+    pollfd room{writeFd_, POLLOUT, 0};
+    ::poll(&room, 1, 50);
+    if (output_.Flush([this](std::string_view b) { return WriteSome(b); },
+                      ConsoleOutput::kNoClock) == ConsoleOutput::State::kFailed)
+      break;
+  }
+  if (settingsKnown_) ::tcsetattr(inputFd_, TCSANOW, &saved_);
   suspended_ = true;
 }
 
 void TerminalConsole::Resume() {
   if (screen_ == nullptr || !suspended_) return;
   set_term(screen_);
-  reset_prog_mode();
+  if (settingsKnown_) ::tcsetattr(inputFd_, TCSANOW, &raw_);
   SendCapability(out_, "smkx");
+  Pump();
   suspended_ = false;
   repaint_ = true;
   cursorVisible_ = -1;

@@ -23,6 +23,27 @@
 //
 // Close, and the destructor, give the terminal back as it was: its modes, its screen (the
 // terminal's alternate screen is left), the cursor shown.
+//
+// Never waiting on the terminal: a sysop's terminal may stop taking what is drawn (a stalled ssh
+// connection, a terminal program stopped with Ctrl-Z, a pseudo-terminal whose other side nobody
+// reads), and the door must go on serving the caller all the same.
+// - The terminal library draws into a pipe of the console's own, never on the terminal. After
+//   each of its calls the pipe is emptied into a bounded writer (console_output.h), and Flush
+//   writes what waits there to the terminal as far as the terminal takes it at once. What it
+//   cannot take is dropped, and the whole page drawn anew once it has caught up. The pipe holds
+//   a whole drawing (a full page is at most about 45 KB); where the system gives a smaller pipe,
+//   every row is drawn on its own.
+// - The terminal's modes (raw, no echo, no CR-LF on output) are set here, on the terminal, with
+//   TCSANOW, which does not wait for output to drain; the library, whose output is the pipe,
+//   sets none.
+// - Writes go through a descriptor that does not block, without touching the open file the
+//   terminal was given on: standard input and output are shared with the shell that started the
+//   door (or the console program), and O_NONBLOCK set there would be theirs too. So the terminal
+//   is opened again (through /proc/self/fd) for writing, non-blocking. Where that cannot be done
+//   (a pseudo-terminal's master side, which a second open would make anew; no /proc), O_NONBLOCK
+//   is set on the shared open file just for each write and cleared at once after it.
+// - Close gives what waits a bounded moment (kClosePatience) to go out, then restores the modes
+//   (TCSANOW) whether it went or not; GiveUp does not wait at all.
 #pragma once
 
 #include <array>
@@ -31,7 +52,11 @@
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <string_view>
 
+#include <termios.h>
+
+#include "wirefox/pc/console_output.h"
 #include "wirefox/pc/platform.h"
 #include "wirefox/pc/video.h"
 
@@ -41,6 +66,9 @@ namespace wirefox::pc {
 
 // How long the notice of a terminal smaller than the page stays on its bottom row.
 inline constexpr std::chrono::seconds kSizeNoticeTime{5};
+
+// How long Close lets the terminal take what is still waiting for it.
+inline constexpr std::chrono::milliseconds kClosePatience{1000};
 
 // What the sysop is told of a terminal of `rows` x `columns` smaller than the page: which rows
 // and columns of the page it does not show.
@@ -63,16 +91,29 @@ class TerminalConsole {
   bool OpenDescriptor(int fd, const std::string& name, const std::string& terminalType,
                       std::string& error);
   // Gives the terminal back. Nothing when it is not open.
-  void Close();
+  void Close() { Close(true); }
+  // Gives the terminal back without waiting for it to take anything: for a terminal that has
+  // stalled or failed. What still waits is lost; its modes are restored all the same.
+  void GiveUp() { Close(false); }
   bool IsOpen() const { return screen_ != nullptr; }
 
   // The descriptor to watch for keys; -1 when not open.
   int InputDescriptor() const { return inputFd_; }
-  // The descriptor drawn on; -1 when not open.
+  // The terminal's descriptor for output (for a program run on it, which gets it blocking as it
+  // was); -1 when not open.
   int OutputDescriptor() const { return outputFd_; }
+  // The descriptor to watch for room on the terminal while output waits (OutputWaiting); -1 when
+  // not open.
+  int WriteDescriptor() const { return writeFd_; }
 
-  // Draws the cells of `video` that changed since the last drawing and puts the cursor.
+  // Draws the cells of `video` that changed since the last drawing and puts the cursor, into
+  // the console's output: Flush sends it.
   void Draw(const VideoMemory& video);
+  // Writes what waits to the terminal as far as it takes it now, `now` in steady ticks. kStalled
+  // or kFailed: the terminal is to be given up (GiveUp); `error` then says why.
+  ConsoleOutput::State Flush(std::uint64_t now, std::string& error);
+  bool OutputWaiting() const { return output_.Waiting() > 0; }
+  const ConsoleOutput& Output() const { return output_; }
 
   // Reads what the terminal has sent and appends the keys it makes.
   void ReadKeys(std::deque<KeyStroke>& keys);
@@ -93,15 +134,30 @@ class TerminalConsole {
   // descriptor (`device` then only names it in messages).
   bool OpenTerminal(const std::string& device, int givenFd, const std::string& terminalType,
                     std::string& error);
+  void Close(bool patient);
+  // Moves what the library wrote into the pipe to the console's output.
+  void Pump();
+  // Writes bytes to the terminal without waiting: how many it took, 0 for none now, -1 when the
+  // write failed (errno_ says why).
+  long WriteSome(std::string_view bytes);
   void SetUpColours();
   void DrawCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
   void DrawSizeNotice();
 
   screen* screen_ = nullptr;
   std::FILE* in_ = nullptr;
-  std::FILE* out_ = nullptr;
+  std::FILE* out_ = nullptr;  // the pipe's end the library writes on
+  int pipeFd_ = -1;           // the pipe's end read into output_
+  bool rowByRow_ = false;     // the pipe cannot hold a whole page
   int inputFd_ = -1;
   int outputFd_ = -1;
+  int writeFd_ = -1;
+  bool toggleNonBlocking_ = false;  // writeFd_ shares the terminal's open file
+  int writeError_ = 0;
+  termios saved_{};
+  termios raw_{};
+  bool settingsKnown_ = false;
+  ConsoleOutput output_;
   bool utf8_ = false;
   bool sixteenColours_ = false;
   bool colours_ = false;

@@ -28,6 +28,8 @@
 #include "tests/support/game_fixture.h"
 #include "wirefox/door/door_log.h"
 #include "wirefox/door/door_tables.h"
+#include "wirefox/pc/console_output.h"
+#include "wirefox/pc/sim_platform.h"
 
 namespace wirefox {
 namespace {
@@ -381,6 +383,169 @@ TEST_P(FaultShards, EveryRunEndsTheOrderlyWay) {
             << " ended before the clean game's end, " << expired
             << " told the caller the time was up; " << seconds << " s\n";
 }
+
+// Faults of the sysop's console: its terminal stops taking what is drawn at the k-th event. The
+// console is a mirror: the caller must get exactly what the clean game sent, at the same moments,
+// the console's output must stay within its bound, and the console must be given back (or given up
+// after its minute without taking anything).
+enum class ConsoleFault {
+  kConsoleStalls,   // takes nothing for 20 seconds, then takes again (a stopped terminal resumed)
+  kConsoleRefuses,  // takes nothing from then on
+};
+
+const char* ConsoleFaultName(ConsoleFault fault) {
+  return fault == ConsoleFault::kConsoleStalls ? "ConsoleStalls" : "ConsoleRefuses";
+}
+
+constexpr std::uint64_t kConsoleStallTicks = 20 * 182 / 10;
+
+struct ConsoleOutcome {
+  Outcome game;
+  std::size_t sentHash = 0;
+  std::size_t sentSize = 0;
+  int giveUps = 0;
+  std::uint64_t givenUpAt = 0;
+  std::size_t mostWaiting = 0;
+  std::uint64_t drops = 0;
+  bool caughtUp = false;
+  std::uint64_t resumedAt = 0;  // the tick the terminal took again (kConsoleStalls), 0: never
+};
+
+class ConsoleFaults : public FaultInjection,
+                      public ::testing::WithParamInterface<std::pair<ConsoleFault, int>> {
+ protected:
+  ConsoleOutcome PlayWithConsoleFault(ConsoleFault fault, std::uint64_t k) {
+    ConsoleOutcome result;
+    if (k > 0) {
+      sim.OnSendOrPoll([&result, fault, k](pc::SimPlatform& s) {
+        if (s.SendsAndPolls() != k) return;
+        result.game.faultReached = true;
+        result.game.faultAt = s.Elapsed();
+        result.game.consoleOpenAtFault = s.ConsoleDevice().has_value();
+        s.SetConsoleTerminal(pc::SimPlatform::ConsoleTerminal::kStalls);
+        if (fault == ConsoleFault::kConsoleStalls) {
+          s.After(kConsoleStallTicks, [&result](pc::SimPlatform& t) {
+            t.SetConsoleTerminal(pc::SimPlatform::ConsoleTerminal::kTakes);
+            result.resumedAt = t.Elapsed();
+          });
+        }
+      });
+    }
+    const Outcome game = PlayWithFault(Fault::kCarrierDrops, 0);  // no fault of the line's
+    result.game.exitCode = game.exitCode;
+    result.game.events = game.events;
+    result.game.endedAt = game.endedAt;
+    result.game.lineCloses = game.lineCloses;
+    result.game.lineOpen = game.lineOpen;
+    result.game.consoleOpenAtEnd = game.consoleOpenAtEnd;
+    result.game.errors = game.errors;
+    result.sentHash = std::hash<std::string>{}(sim.Sent());
+    result.sentSize = sim.Sent().size();
+    result.giveUps = sim.ConsoleGiveUps();
+    result.givenUpAt = sim.ConsoleGivenUpAt();
+    result.mostWaiting = sim.ConsoleOutputState().MostWaiting();
+    result.drops = sim.ConsoleOutputState().Drops();
+    result.caughtUp = sim.ConsoleCaughtUpAtClose();
+    return result;
+  }
+
+  ConsoleOutcome PlayConsoleInChild(ConsoleFault fault, std::uint64_t k) {
+    const ChildOutput out = InChild([&] {
+      const ConsoleOutcome o = PlayWithConsoleFault(fault, k);
+      std::ostringstream text;
+      text << o.sentHash << ' ' << o.sentSize << ' ' << o.giveUps << ' ' << o.givenUpAt << ' '
+           << o.mostWaiting << ' ' << o.drops << ' ' << o.caughtUp << ' ' << o.resumedAt << ' '
+           << o.game.faultReached << ' ' << o.game.faultAt << ' ' << o.game.consoleOpenAtFault
+           << '\n'
+           << Encode(o.game);
+      return text.str();
+    });
+    ConsoleOutcome o;
+    EXPECT_TRUE(WIFEXITED(out.status) && WEXITSTATUS(out.status) == 0)
+        << "the game's process ended abnormally (status " << out.status << ")";
+    const std::size_t lineEnd = out.text.find('\n');
+    std::istringstream head(out.text.substr(0, lineEnd));
+    bool reached = false, openAtFault = false;
+    std::uint64_t faultAt = 0;
+    head >> o.sentHash >> o.sentSize >> o.giveUps >> o.givenUpAt >> o.mostWaiting >> o.drops >>
+        o.caughtUp >> o.resumedAt >> reached >> faultAt >> openAtFault;
+    EXPECT_TRUE(lineEnd != std::string::npos && Decode(out.text.substr(lineEnd + 1), o.game))
+        << out.text;
+    o.game.faultReached = reached;
+    o.game.faultAt = faultAt;
+    o.game.consoleOpenAtFault = openAtFault;
+    return o;
+  }
+};
+
+TEST_P(ConsoleFaults, TheCallerNeverNotices) {
+  const auto [fault, shard] = GetParam();
+  constexpr int kShards = 4;
+  Configure();
+  const auto before = Snapshot(dir.Path());
+  const ConsoleOutcome clean = PlayConsoleInChild(fault, 0);
+  ASSERT_EQ(clean.game.exitCode, 0) << clean.game.errors;
+  ASSERT_TRUE(clean.caughtUp);
+  int runs = 0, failures = 0, givenUp = 0, dropped = 0, caughtUp = 0;
+  std::size_t most = 0;
+  for (std::uint64_t k = static_cast<std::uint64_t>(shard == 0 ? kShards : shard);
+       k <= clean.game.events; k += kShards) {
+    const ConsoleOutcome o = PlayConsoleInChild(fault, k);
+    ++runs;
+    givenUp += o.giveUps > 0;
+    dropped += o.drops > 0;
+    caughtUp += o.caughtUp;
+    most = std::max(most, o.mostWaiting);
+    const Outcome& g = o.game;
+    // Given up a minute after bytes began to wait for the terminal, never sooner: once the game
+    // went on for 20 seconds more than that (it draws more meanwhile); never for a terminal that
+    // took again within the minute.
+    const bool shown = g.consoleOpenAtFault;
+    const bool longEnough = g.endedAt >= g.faultAt + pc::ConsoleOutput::kGiveUpTicks + 364;
+    const bool giveUpRight =
+        fault == ConsoleFault::kConsoleStalls
+            ? o.giveUps == 0
+            : o.giveUps <= 1 &&
+                  (o.giveUps == 0 || o.givenUpAt >= g.faultAt + pc::ConsoleOutput::kGiveUpTicks) &&
+                  (!shown || !longEnough || o.giveUps == 1);
+    // A terminal that took again well before the end shows the page as it is.
+    const bool caughtUpRight = fault == ConsoleFault::kConsoleRefuses || !shown ||
+                               o.resumedAt == 0 || o.resumedAt + 4 > g.endedAt || o.caughtUp;
+    const bool ok = g.exitCode == 0 && g.lineCloses == 1 && !g.lineOpen && !g.consoleOpenAtEnd &&
+                    g.faultReached && g.endedAt == clean.game.endedAt &&
+                    o.sentHash == clean.sentHash && o.sentSize == clean.sentSize &&
+                    o.mostWaiting <= pc::SimPlatform::kConsoleCapacity && giveUpRight &&
+                    caughtUpRight && Snapshot(dir.Path()) == before;
+    if (ok) continue;
+    if (++failures > 5) continue;
+    ADD_FAILURE() << ConsoleFaultName(fault) << " at event " << k << " of " << clean.game.events
+                  << ": exit code " << g.exitCode << ", ended at tick " << g.endedAt << " (clean "
+                  << clean.game.endedAt << "), caller got " << o.sentSize << " bytes (clean "
+                  << clean.sentSize << (o.sentHash == clean.sentHash ? ", same" : ", different")
+                  << "), console " << (g.consoleOpenAtEnd ? "still open" : "given back")
+                  << ", given up " << o.giveUps << " times at tick " << o.givenUpAt << " (fault at "
+                  << g.faultAt << "), most waiting " << o.mostWaiting << ", caught up "
+                  << o.caughtUp << " (resumed at " << o.resumedAt << ")";
+  }
+  EXPECT_EQ(failures, 0) << "runs in which the console's fault reached the caller";
+  std::cout << ConsoleFaultName(fault) << " shard " << shard << "/" << kShards << ": " << runs
+            << " runs, " << givenUp << " given up, " << dropped << " with drops, " << caughtUp
+            << " caught up at the end; most bytes waiting " << most << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, ConsoleFaults,
+                         ::testing::Values(std::pair{ConsoleFault::kConsoleStalls, 0},
+                                           std::pair{ConsoleFault::kConsoleStalls, 1},
+                                           std::pair{ConsoleFault::kConsoleStalls, 2},
+                                           std::pair{ConsoleFault::kConsoleStalls, 3},
+                                           std::pair{ConsoleFault::kConsoleRefuses, 0},
+                                           std::pair{ConsoleFault::kConsoleRefuses, 1},
+                                           std::pair{ConsoleFault::kConsoleRefuses, 2},
+                                           std::pair{ConsoleFault::kConsoleRefuses, 3}),
+                         [](const auto& info) {
+                           return std::string(ConsoleFaultName(info.param.first)) + "_" +
+                                  std::to_string(info.param.second);
+                         });
 
 std::vector<Shard> AllShards() {
   std::vector<Shard> shards;

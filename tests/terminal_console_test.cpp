@@ -2,6 +2,7 @@
 // side and types the sysop's keys there.
 #include "wirefox/pc/terminal_console.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -13,15 +14,16 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "wirefox/pc/linux_platform.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_io.h"
+#include "wirefox/pc/linux_platform.h"
 
 namespace wirefox::pc {
 namespace {
@@ -357,6 +359,43 @@ TEST(ConsoleOpen, SaysWhyItCannotTakeATerminalOver) {
     std::string error;
     EXPECT_FALSE(console.Open("", "", error));
     EXPECT_EQ(error, kNoTerminalOnStandardIo);
+  }
+}
+
+// Out of descriptors, the console says so, whichever of its steps runs out: never that the
+// terminal's type is unknown (the library cannot open its terminal description then). Each count
+// of free descriptors runs in a child whose table is full but for them; its exit code is 0 when
+// the console opened or named the shortage, 2 when it blamed the terminal database, 3 otherwise.
+TEST(ConsoleOpen, OutOfDescriptorsItSaysSo) {
+  PseudoTerminal pty;
+  const std::string tooMany = std::strerror(EMFILE);
+  for (int free = 0; free <= 8; ++free) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::vector<int> filler;
+      for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+        filler.push_back(fd);
+      for (int i = 0; i < free && !filler.empty(); ++i) {
+        ::close(filler.back());
+        filler.pop_back();
+      }
+      TerminalConsole console;
+      std::string error;
+      if (console.Open(pty.Path(), kType, error)) {
+        console.Close();
+        ::_exit(0);
+      }
+      if (error.find("terminal database") != std::string::npos) ::_exit(2);
+      ::_exit(error.find(tooMany) != std::string::npos ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << free << " descriptors free: "
+        << (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                              : "signal " + std::to_string(WTERMSIG(status)))
+        << " (2: blamed the terminal database, 3: another message)";
   }
 }
 
