@@ -19,7 +19,9 @@ connection on 127.0.0.1 as standard input and output (telnet spoken, `--charset 
           at a random moment of its first 30 seconds (half of them with a reset), and a flooder
           from before the door opens (its door runs with `--charset auto`, so that it asks the
           terminal for its character set while the caller floods: letters typed before the door
-          starts, then the flooder's random bytes from the first moment on).
+          starts, then the flooder's random bytes from the first moment on), and a caller who
+          plays the whole game well on a door whose sysop's console (DOOR_CONSOLE) is a
+          pseudo-terminal nobody reads: that door must finish the game too.
 
 Every well-behaved caller's door must end with exit code 0 and log "the caller finished the game";
 every hostile caller's door must end with exit code 0 within the patience (by default 200 s from the
@@ -229,7 +231,8 @@ class Node:
     def __init__(self, number, folder, kind):
         self.number = number
         self.folder = folder
-        self.kind = kind  # "caller", "flood", "stall", "hangup"
+        self.kind = kind  # "caller", "flood", "stall", "hangup", "probe", "console"
+        self.console = None  # "console": the pseudo-terminal's side that nobody reads
         self.process = None
         self.code = None
         self.rusage = None
@@ -319,12 +322,21 @@ def start_doors(args, base, count, kinds, environment, minutes):
         if node.kind == "probe":
             prefill(client)
         charset = "auto" if node.kind == "probe" else "cp437"
+        door_environment = environment
+        console_side = None
+        if node.kind == "console":
+            # The sysop's console on a pseudo-terminal whose other side nobody ever reads.
+            node.console, console_side = os.openpty()
+            door_environment = dict(environment, DOOR_CONSOLE=os.ttyname(console_side),
+                                    TERM="xterm")
         with open(os.path.join(folder, "errors.txt"), "w") as errors:
             node.process = subprocess.Popen(
                 (["nice", "-n", str(args.nice)] if args.nice else []) + [args.door, "--charset", charset, "--log", "door.log", "--node", str(number),
                  "node.cfg"], cwd=folder, stdin=line, stdout=line, stderr=errors,
-                env=environment, close_fds=True)
+                env=door_environment, close_fds=True)
         line.close()
+        if console_side is not None:
+            os.close(console_side)
         node.caller = Caller(client, args.settle)
         nodes.append(node)
     listener.close()
@@ -529,7 +541,7 @@ def run_round(args, name, base, environment, script, kinds, minutes):
         leave = re.findall(r"leave: ([^,\n]*)", log)
         node.leave = leave[-1] if leave else "(no leave line)"
         good = node.code == 0 and not node.signalled
-        if node.kind == "caller":
+        if node.kind in ("caller", "console"):
             good = good and node.leave == "the caller finished the game"
         if node.errors_text():
             good = False
@@ -603,6 +615,8 @@ def run_round(args, name, base, environment, script, kinds, minutes):
             node.caller.sock.close()
         except OSError:
             pass
+        if node.console is not None:
+            os.close(node.console)
     return ok
 
 
@@ -652,7 +666,7 @@ def main():
                            ["caller"] * args.nodes, args.minutes) and ok
         if "games" in rounds:
             fast = dict(environment, LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME=f"+0 x{args.rate:g}")
-            hostile = ["flood", "stall", "hangup", "probe"]
+            hostile = ["flood", "stall", "hangup", "probe", "console"]
             kinds = [hostile[(i // 8) % len(hostile)] if i % 8 == 7 else "caller" for i in range(args.nodes)]
             ok = run_round(args, f"games (clock x{args.rate:g})", os.path.join(base, "games"),
                            fast, WHOLE_GAME, kinds, args.minutes) and ok

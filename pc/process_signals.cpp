@@ -1,6 +1,7 @@
 #include "wirefox/pc/process_signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,7 +61,7 @@ extern "C" void OnResize(int) {
 }
 extern "C" void OnBrokenPipe(int) {}
 
-// Only async-signal-safe calls: sigprocmask, tcsetattr, write, sigaction, raise.
+// Only async-signal-safe calls: sigprocmask, tcsetattr, poll, write, sigaction, raise.
 extern "C" void OnFault(int signal) {
   const int savedErrno = errno;
   // A door that is not in the terminal's foreground (the sysop's shell has it) would be stopped
@@ -73,7 +74,10 @@ extern "C" void OnFault(int signal) {
     const int fd = slot.fd;
     if (fd < 0) continue;
     ::tcsetattr(fd, TCSANOW, &slot.settings);
-    if (slot.farewellSize > 0) {
+    // The farewell only to a terminal that takes output now: one that nobody reads would hold
+    // the door here, dying, for good.
+    pollfd room{fd, POLLOUT, 0};
+    if (slot.farewellSize > 0 && ::poll(&room, 1, 0) == 1 && (room.revents & POLLOUT) != 0) {
       [[maybe_unused]] const ssize_t n = ::write(fd, slot.farewell, slot.farewellSize);
     }
   }

@@ -4,6 +4,10 @@
 // the orderly way: exit code 0, the line closed, the sysop's console given back, no file written,
 // and soon after the fault.
 //
+// The same game is played against each other peer the door talks to: the sysop's console whose
+// terminal stalls or stops taking output (ConsoleFaults), and the files, where the disk fills,
+// descriptors run out or reads fail at the k-th file operation (FileFaultShards).
+//
 // Every game runs in a child process of its own, forked from a test process that never played
 // one, so each starts from fresh shared records exactly as a test case does. The child reports
 // what it saw through a pipe; the parent checks it and the working directory.
