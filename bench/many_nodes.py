@@ -561,9 +561,11 @@ def run_round(args, name, base, environment, script, kinds, minutes):
         if kind != "caller":
             for n in group:
                 cpu_one = n.rusage.ru_utime + n.rusage.ru_stime if n.rusage else 0.0
+                console = re.findall(r"console: ([^\n]*)", n.log_text())
                 print(f"        node {n.number}: {n.outcome}, processor {cpu_one:.3f} s, "
                       f"exit code {n.code}, "
-                      f"{n.leave}{'; ' + n.signalled if n.signalled else ''}", flush=True)
+                      f"{n.leave}{'; ' + n.signalled if n.signalled else ''}"
+                      f"{'; console: ' + console[-1] if console else ''}", flush=True)
     for node in failures:
         ok = False
         print(f"FAILED node {node.number} ({node.kind}): {node.signalled or 'ended'}, "
