@@ -165,7 +165,7 @@ class Door:
     """The built door started as a BBS starts a socket door: the handle inherited, standard input
     and output on /dev/null, its own process group (so that it can be killed whole)."""
 
-    def __init__(self, wirefox, examples, work, handle, bbs_name, connect=None):
+    def __init__(self, wirefox, examples, work, handle, bbs_name, connect=None, extra_env=None):
         self.work = work
         drop = os.path.join(work, "door32.sys")
         lines = ["2", str(handle), "115200", bbs_name, "7", "Grace Hopper", "amazing", "50",
@@ -175,6 +175,7 @@ class Door:
         shutil.copy(os.path.join(examples, "wirefox.cfg"), os.path.join(work, "wirefox.cfg"))
         env = {k: v for k, v in os.environ.items()
                if k not in ("DOOR_TELNET", "DOOR_CONSOLE", "DOOR_CONSOLE_TERM")}
+        env.update(extra_env or {})
         self.log = os.path.join(work, "wirefox.log")
         self.stderr_path = os.path.join(work, "stderr.txt")
         if connect is not None:

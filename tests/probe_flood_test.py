@@ -4,6 +4,8 @@
 - flood: the caller types from before the door starts and never stops. The first screen comes
   within 3 s; SIGTERM, sent once during the probe and once after the first screen, ends the door
   within 1 s each while the caller goes on typing; the door's peak memory stays under 32 MB.
+- Alt-X: the sysop's Alt-X on the console's terminal (DOOR_CONSOLE, a pseudo-terminal) during the
+  probe ends the door within 1 s the same way, "back to the BBS".
 - 2 MB: the caller types 2 MB of keys the welcome screen ignores while the door opens, then Enter:
   it is answered within a second of the last of them reaching the door.
 
@@ -90,13 +92,68 @@ class Typist:
         return shown_text(self.raw)
 
 
-def start_door(wirefox, examples, work):
+def start_door(wirefox, examples, work, extra_env=None):
     bbs_end, door_end = loopback_pair()
     typist = Typist(bbs_end)
     typist.type_some()  # typed before the door even starts
-    door = Door(wirefox, examples, work, door_end.fileno(), "Synchronet BBS stand-in")
+    door = Door(wirefox, examples, work, door_end.fileno(), "Synchronet BBS stand-in",
+                extra_env=extra_env)
     door_end.close()
     return typist, door
+
+
+def drain(fd):
+    """Reads what the sysop's console terminal was sent, without waiting."""
+    while select.select([fd], [], [], 0)[0]:
+        try:
+            if not os.read(fd, 65536):
+                return
+        except OSError:
+            return
+
+
+def alt_x_while_flooding(wirefox, examples, work):
+    """The sysop's Alt-X (ESC x from the console's terminal) during the probe, the caller typing."""
+    label = "Alt-X during the probe"
+    master, slave = os.openpty()
+    console = {"DOOR_CONSOLE": os.ttyname(slave), "TERM": "xterm"}
+    try:
+        typist, door = start_door(wirefox, examples, work, console)
+        try:
+            end = time.monotonic() + 0.3
+            while time.monotonic() < end:
+                typist.pump(0.02)
+                drain(master)
+            if door.process.poll() is not None:
+                fail("%s: the door ended before the key; %s" % (label, door.errors()))
+            peak = peak_memory_kb(door.process.pid)
+            os.write(master, b"\x1bx")
+            start = time.monotonic()
+            took = None
+            while time.monotonic() - start < PATIENCE:
+                if door.process.poll() is not None:
+                    took = time.monotonic() - start
+                    break
+                if typist.sock is not None:
+                    typist.pump(0.02)
+                drain(master)
+            if took is None:
+                fail("%s: the door did not end within %g s" % (label, PATIENCE))
+            code = door.process.wait()
+        finally:
+            door.kill()
+    finally:
+        os.close(master)
+        os.close(slave)
+    if took > SIGTERM_SECONDS:
+        fail("%s: the door took %.2f s to end" % (label, took))
+    if code != 0:
+        fail("%s: exit code %d; %s" % (label, code, door.errors()))
+    log = door.log_text()
+    if "start: caller" not in log or "leave: sysop: back to the BBS" not in log:
+        fail("%s: the log lacks its start or leave line:\n%s" % (label, log))
+    print("%s: %.1f MB typed, ended %.3f s after the key, peak memory %d kB"
+          % (label, typist.typed / 1e6, took, peak))
 
 
 def await_end(typist, door, seconds):
@@ -204,6 +261,7 @@ def main():
         fail("usage: probe_flood_test.py WIREFOX EXAMPLES_DIR")
     wirefox, examples = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     cases = (("probe", lambda w, e, d: sigterm_while_flooding(w, e, d, False)),
+             ("alt-x", alt_x_while_flooding),
              ("screen", lambda w, e, d: sigterm_while_flooding(w, e, d, True)),
              ("2mb", two_megabytes))
     for name, case in cases:
