@@ -403,6 +403,18 @@ const char* ConsoleFaultName(ConsoleFault fault) {
 
 constexpr std::uint64_t kConsoleStallTicks = 20 * 182 / 10;
 
+// Each fault's runs are split into this many test cases (k modulo kConsoleShards), so that
+// `ctest -j2` runs them side by side and no case nears the test time-out in a sanitizer build.
+constexpr int kConsoleShards = 8;
+
+// A sanitizer build forks and plays each run several times slower: it plays every fourth k of
+// each case, the plain build every one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kConsoleSanitizerStride = 4;
+#else
+constexpr int kConsoleSanitizerStride = 1;
+#endif
+
 struct ConsoleOutcome {
   Outcome game;
   std::size_t sentHash = 0;
@@ -484,7 +496,7 @@ class ConsoleFaults : public FaultInjection,
 
 TEST_P(ConsoleFaults, TheCallerNeverNotices) {
   const auto [fault, shard] = GetParam();
-  constexpr int kShards = 4;
+  constexpr int kShards = kConsoleShards;
   Configure();
   const auto before = Snapshot(dir.Path());
   const ConsoleOutcome clean = PlayConsoleInChild(fault, 0);
@@ -493,7 +505,7 @@ TEST_P(ConsoleFaults, TheCallerNeverNotices) {
   int runs = 0, failures = 0, givenUp = 0, dropped = 0, caughtUp = 0;
   std::size_t most = 0;
   for (std::uint64_t k = static_cast<std::uint64_t>(shard == 0 ? kShards : shard);
-       k <= clean.game.events; k += kShards) {
+       k <= clean.game.events; k += kShards * kConsoleSanitizerStride) {
     const ConsoleOutcome o = PlayConsoleInChild(fault, k);
     ++runs;
     givenUp += o.giveUps > 0;
@@ -537,15 +549,15 @@ TEST_P(ConsoleFaults, TheCallerNeverNotices) {
             << " caught up at the end; most bytes waiting " << most << "\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Console, ConsoleFaults,
-                         ::testing::Values(std::pair{ConsoleFault::kConsoleStalls, 0},
-                                           std::pair{ConsoleFault::kConsoleStalls, 1},
-                                           std::pair{ConsoleFault::kConsoleStalls, 2},
-                                           std::pair{ConsoleFault::kConsoleStalls, 3},
-                                           std::pair{ConsoleFault::kConsoleRefuses, 0},
-                                           std::pair{ConsoleFault::kConsoleRefuses, 1},
-                                           std::pair{ConsoleFault::kConsoleRefuses, 2},
-                                           std::pair{ConsoleFault::kConsoleRefuses, 3}),
+std::vector<std::pair<ConsoleFault, int>> AllConsoleShards() {
+  std::vector<std::pair<ConsoleFault, int>> shards;
+  for (ConsoleFault fault : {ConsoleFault::kConsoleStalls, ConsoleFault::kConsoleRefuses})
+    for (int s = 0; s < kConsoleShards; ++s)
+      shards.emplace_back(fault, s);
+  return shards;
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, ConsoleFaults, ::testing::ValuesIn(AllConsoleShards()),
                          [](const auto& info) {
                            return std::string(ConsoleFaultName(info.param.first)) + "_" +
                                   std::to_string(info.param.second);
