@@ -10,7 +10,10 @@
   it is answered within a second of the last of them reaching the door.
 
 Timings from outside, with generous bounds; the figures measured are printed. Every wait is
-bounded. usage: probe_flood_test.py WIREFOX EXAMPLES_DIR
+bounded. With --sanitized (a build with AddressSanitizer, several times slower and larger) the
+time and memory bounds give way to the test's patience; what the door does is checked the same.
+
+usage: probe_flood_test.py WIREFOX EXAMPLES_DIR [--sanitized]
 """
 
 import os
@@ -257,8 +260,13 @@ def two_megabytes(wirefox, examples, work):
 
 
 def main():
-    if len(sys.argv) != 3:
-        fail("usage: probe_flood_test.py WIREFOX EXAMPLES_DIR")
+    global FIRST_SCREEN_SECONDS, SIGTERM_SECONDS, PEAK_MEMORY_KB, ANSWER_SECONDS, PATIENCE
+    if len(sys.argv) not in (3, 4) or sys.argv[3:] not in ([], ["--sanitized"]):
+        fail("usage: probe_flood_test.py WIREFOX EXAMPLES_DIR [--sanitized]")
+    if sys.argv[3:] == ["--sanitized"]:
+        PATIENCE = 60.0
+        FIRST_SCREEN_SECONDS = SIGTERM_SECONDS = ANSWER_SECONDS = PATIENCE
+        PEAK_MEMORY_KB = float("inf")
     wirefox, examples = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     cases = (("probe", lambda w, e, d: sigterm_while_flooding(w, e, d, False)),
              ("alt-x", alt_x_while_flooding),
