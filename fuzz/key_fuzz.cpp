@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_door.h"
 #include "wirefox/door/call_clock.h"
 #include "wirefox/door/caller_charset.h"
 #include "wirefox/door/door_tables.h"
@@ -45,36 +46,6 @@ constexpr char kEsc = '\x1b';
 [[noreturn]] void Broken(int line) {
   std::fprintf(stderr, "%s:%d: invariant broken\n", __FILE__, line);
   std::abort();
-}
-
-// The door opened on COM1 with its usual settings, as the tests open it.
-void OpenDoor(bool utf8) {
-  using namespace wirefox;
-  DoorSession = DoorSessionRecord{};
-  SetFixedStrings();
-  SetKeyStrings();
-  const std::int16_t defaults[] = {0, 55, 15,  300, 18, 72, 23, 1,  27, 1, 0,
-                                   5, 1,  120, 0,   0,  0,  1,  42, 1,  1};
-  for (int k = 1; k <= kDoorStateFields; ++k)
-    DoorState[k] = defaults[k];
-  DoorText[HangupText] = " Hanging Up...";
-  DoorText[ReturnText] = "  Returning to BBS...";
-  DoorText[NoCarrierText] = "No Carrier, Communication Lost.";
-  DoorText[CallerName] = "Ada Lovelace";
-  DoorText[CallerSpeed] = "38400 Baud";
-  DoorText[MinutesText] = "10";
-  DoorSession.WindowBottomRow = 23;
-  DoorSession.InactivitySeconds = 300;
-  DoorSession.Emulation = 1;
-  DoorSession.CallerCharset = utf8 ? kCharsetUtf8 : kCharsetCp437;
-  DoorSession.LocalMode = 0;
-  DoorSession.ComPort = 1;
-  DoorSession.PortMode = 0;
-  ResetConsole();
-  StartCallClock();
-  std::int16_t irq = 0;
-  if (!CallerLine.Open(1, irq, 8, 'N', 0, 0, 1).ok) Broken(__LINE__);
-  CallerLine.SetCarrierWatch(1);
 }
 
 // The keys the caller's bytes make: the bytes themselves, or their UTF-8 decoded into CP437.
@@ -183,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // reading a flood that is all there at once costs a few polls a key, so the guard gets room
   // for that on top of its usual limit, and still catches a read that never ends.
   sim.SetSpinLimit(5000 + 32 * stream.size());
-  OpenDoor(utf8);
+  if (!wirefox::fuzz::OpenFuzzDoor(utf8 ? wirefox::kCharsetUtf8 : wirefox::kCharsetCp437))
+    Broken(__LINE__);
 
   std::size_t delivered = 0;
   if (pause == 0) {

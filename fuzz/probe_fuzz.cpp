@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_door.h"
 #include "wirefox/door/call_clock.h"
 #include "wirefox/door/caller_charset.h"
 #include "wirefox/door/door_tables.h"
@@ -38,36 +39,6 @@ using wirefox::pc::SimPlatform;
 [[noreturn]] void Broken(int line) {
   std::fprintf(stderr, "%s:%d: invariant broken\n", __FILE__, line);
   std::abort();
-}
-
-// The door opened on COM1 with its usual settings, as the tests open it.
-void OpenDoor() {
-  using namespace wirefox;
-  DoorSession = DoorSessionRecord{};
-  SetFixedStrings();
-  SetKeyStrings();
-  const std::int16_t defaults[] = {0, 55, 15,  300, 18, 72, 23, 1,  27, 1, 0,
-                                   5, 1,  120, 0,   0,  0,  1,  42, 1,  1};
-  for (int k = 1; k <= kDoorStateFields; ++k)
-    DoorState[k] = defaults[k];
-  DoorText[HangupText] = " Hanging Up...";
-  DoorText[ReturnText] = "  Returning to BBS...";
-  DoorText[NoCarrierText] = "No Carrier, Communication Lost.";
-  DoorText[CallerName] = "Ada Lovelace";
-  DoorText[CallerSpeed] = "38400 Baud";
-  DoorText[MinutesText] = "10";
-  DoorSession.WindowBottomRow = 23;
-  DoorSession.InactivitySeconds = 300;
-  DoorSession.Emulation = 1;
-  DoorSession.CallerCharset = kCharsetCp437;  // so that nothing read afterwards is decoded
-  DoorSession.LocalMode = 0;
-  DoorSession.ComPort = 1;
-  DoorSession.PortMode = 0;
-  ResetConsole();
-  StartCallClock();
-  std::int16_t irq = 0;
-  if (!CallerLine.Open(1, irq, 8, 'N', 0, 0, 1).ok) Broken(__LINE__);
-  CallerLine.SetCarrierWatch(1);
 }
 
 struct Report {
@@ -109,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   SimPlatform sim(".");
   pc::ScopedPlatform installed(sim);
-  OpenDoor();
+  if (!wirefox::fuzz::OpenFuzzDoor(wirefox::kCharsetCp437)) Broken(__LINE__);
 
   // Everything the caller sent, in order (the stream, repeated for a caller who never stops).
   std::string sent;
