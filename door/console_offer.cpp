@@ -1,6 +1,7 @@
 #include "wirefox/door/console_offer.h"
 
 #include "wirefox/door/door_log.h"
+#include "wirefox/door/door_tables.h"
 #include "wirefox/pc/ascii.h"
 #include "wirefox/pc/platform.h"
 
@@ -13,7 +14,8 @@ void OfferSysopConsole(const std::string& folder) {
   const pc::ConsoleOfferResult result = platform.OfferConsole(
       folder, DoorLog.node, [](std::string_view event) { LogEvent(event); }, path, error);
   if (result == pc::ConsoleOfferResult::kOffered) return;
-  const std::string text = "wirefox: no console offered: " + pc::PrintableAscii(error);
+  const std::string text =
+      DoorSession.ProgramName + ": no console offered: " + pc::PrintableAscii(error);
   // Two doors that claim one node: a setting of the BBS for the log, not a fault of this call.
   if (result == pc::ConsoleOfferResult::kNotOffered) platform.WriteError(text + "\n");
   LogEvent(text);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "wirefox/door/door_tables.h"
 #include "wirefox/pc/ascii.h"
 #include "wirefox/pc/clock.h"
 #include "wirefox/pc/platform.h"
@@ -46,7 +47,7 @@ void LogEvent(std::string_view event) {
   if (DoorLog.file.Append(line + "\n", error)) return;
   // The log took nothing of the line (a full disk, say): the sysop reads it on standard error
   // instead, with the reason, so that nothing is lost.
-  pc::Current().WriteError("wirefox: cannot write the log " +
+  pc::Current().WriteError(DoorSession.ProgramName + ": cannot write the log " +
                            pc::PrintablePath(DoorLog.file.Path()) + ": " + error +
                            "; the line: " + line + "\n");
 }

@@ -130,6 +130,12 @@ struct DoorSessionRecord {
   // the door run with no line and its console on the terminal it runs in. A port of 0 without it
   // (a drop file's "local") means the caller is on standard input and output.
   std::int16_t LocalRequested = 0;
+  // The door's name in every message for the sysop ("wirefox: the line to the caller cannot be
+  // opened: ..."); the start-up sets it from the door's own name.
+  std::string ProgramName = "wirefox";
+  // The folder ShowScreenFile looks up a screen file in when its name has no folder of its own
+  // ("" the working directory).
+  std::string ScreenFolder;
 };
 
 // The library's records. They live for the whole program; every test process starts afresh.

@@ -5,6 +5,7 @@
 #include "wirefox/door/call_clock.h"
 #include "wirefox/door/caller_charset.h"
 #include "wirefox/door/door_log.h"
+#include "wirefox/door/door_tables.h"
 #include "wirefox/door/serial_line.h"
 #include "wirefox/door/sysop_console.h"
 #include "wirefox/input/keys.h"
@@ -33,7 +34,8 @@ int ProbeFossil(int port) {
 [[noreturn]] void LineUnusable(const std::string& message) {
   StatusMessage(message);
   CloseSysopConsole();  // the message below goes to a terminal the door no longer draws on
-  ReportToSysop("wirefox: the line to the caller cannot be opened: " + message + "\n");
+  ReportToSysop(DoorSession.ProgramName + ": the line to the caller cannot be opened: " + message +
+                "\n");
   throw pc::ProgramExit{pc::kExitBadSetup};
 }
 

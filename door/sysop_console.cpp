@@ -1,6 +1,7 @@
 #include "wirefox/door/sysop_console.h"
 
 #include "wirefox/door/door_log.h"
+#include "wirefox/door/door_tables.h"
 #include "wirefox/door/serial_line.h"
 #include "wirefox/pc/ascii.h"
 #include "wirefox/pc/platform.h"
@@ -25,7 +26,7 @@ void OpenSysopConsole(bool localRun, int lineMode) {
   // Standard input and output that are not a terminal are the usual case of a door run in the
   // background, not a fault; anything else the sysop should hear of.
   if (device->empty() && error == pc::kNoTerminalOnStandardIo) return;
-  platform.WriteError("wirefox: the console is not shown: " +
+  platform.WriteError(DoorSession.ProgramName + ": the console is not shown: " +
                       (device->empty() ? std::string() : "DOOR_CONSOLE=" + *device + ": ") + error +
                       "\n");
 }
@@ -44,7 +45,7 @@ bool GiveUpConsoleOnTheLine() {
   platform.CloseConsole();
   const std::optional<std::string> named = platform.Environment("DOOR_CONSOLE");
   const std::string text =
-      "wirefox: the console is not shown: " +
+      DoorSession.ProgramName + ": the console is not shown: " +
       (named && !named->empty() ? "DOOR_CONSOLE=" + pc::PrintableAscii(*named) + ": "
                                 : std::string()) +
       "it is the caller's own terminal; the door runs without a console\n";

@@ -4,10 +4,6 @@
 
 #include "wirefox/pc/ascii.h"
 
-#ifndef WIREFOX_VERSION
-#define WIREFOX_VERSION "unknown"
-#endif
-
 namespace wirefox {
 
 namespace {
@@ -53,6 +49,17 @@ ValueOption OptionNamed(std::string_view name) {
       return known.option;
   }
   return ValueOption::kNone;
+}
+
+// The door's own option called `name` (long or short), or nothing.
+std::optional<std::size_t> DoorOptionNamed(std::string_view name, const DoorInfo& door) {
+  for (std::size_t k = 0; k < door.options.size(); ++k) {
+    const DoorOption& option = door.options[k];
+    if (name == option.longName ||
+        (option.shortName != 0 && name.size() == 2 && name[1] == option.shortName))
+      return k;
+  }
+  return std::nullopt;
 }
 
 // A TCP port number written in decimal digits alone, 1 to 65535.
@@ -145,7 +152,8 @@ std::optional<std::int16_t> TelnetValue(const std::string& text) {
   return std::nullopt;
 }
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                                   const DoorInfo& door) {
   ParsedCommandLine parsed;
   ProgramOptions& options = parsed.options;
   std::size_t i = 0;
@@ -182,8 +190,28 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     const ValueOption option = OptionNamed(name);
     if (option == ValueOption::kNone) {
-      parsed.error = "unknown option '" + pc::PrintablePath(name) + "'";
-      return parsed;
+      const std::optional<std::size_t> own = DoorOptionNamed(name, door);
+      if (!own) {
+        parsed.error = "unknown option '" + pc::PrintablePath(name) + "'";
+        return parsed;
+      }
+      if (door.options[*own].valueName.empty()) {  // a flag: --flag, -f; never --flag=x
+        if (value) {
+          parsed.error = "option '" + pc::PrintablePath(name) + "' takes no value";
+          return parsed;
+        }
+        options.doorOptions.emplace_back(*own, std::string());
+        continue;
+      }
+      if (!value) {
+        if (i + 1 >= arguments.size()) {
+          parsed.error = "option '" + pc::PrintablePath(name) + "' needs a value";
+          return parsed;
+        }
+        value = arguments[++i];
+      }
+      options.doorOptions.emplace_back(*own, *value);
+      continue;
     }
     if (!value) {
       if (i + 1 >= arguments.size()) {
@@ -202,60 +230,120 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     options.commandTail += arguments[i];
   }
   // With the drop file (or a local run) on the command line, the configuration's items have
-  // their built-in values and no configuration file is needed.
+  // their built-in values and no configuration file is needed. A door configured by keywords
+  // hears of a missing drop file at start-up: its configuration file may name one.
   if (options.commandTail.empty() && !options.help && !options.version && !options.dropFile &&
       !options.local) {
-    parsed.error = "no configuration file named";
+    parsed.error = door.config == DoorConfigKind::kTenItems
+                       ? "no configuration file named"
+                       : "no drop file named (--drop-file PATH, --local or a configuration file)";
   }
   return parsed;
 }
 
-std::string UsageText() {
-  return "usage: wirefox [OPTIONS] CONFIG\n"
-         "   or: wirefox [OPTIONS] --drop-file PATH|--local [CONFIG]\n";
+std::string UsageText(const DoorInfo& door) {
+  const std::string& config = door.configName;
+  const std::string start = "usage: " + door.programName + " [OPTIONS] ";
+  const std::string or_ = std::string("   or: ") + door.programName + " [OPTIONS] ";
+  if (door.config == DoorConfigKind::kTenItems) {
+    return start + config + "\n" + or_ + "--drop-file PATH|--local [" + config + "]\n";
+  }
+  return start + "--drop-file PATH|--local [" + config + "]\n" + or_ + config + "\n";
 }
 
-std::string HelpText() {
-  return UsageText() +
-         "A BBS door: the BBS starts it for one caller with the name of its configuration file,\n"
-         "or with the drop file on the command line (CONFIG may then be left out: its ten items\n"
-         "keep their built-in values).\n"
-         "\n"
-         "Options (before CONFIG):\n"
-         "  -d, --drop-file PATH the BBS drop file, in place of the configuration's item 8\n"
-         "                       (its kind is told by its name; LOCAL runs the door locally)\n"
-         "  -L, --local          a local run: this terminal is the sysop's console and the\n"
-         "                       sysop is the caller (a drop file's caller data, when one is\n"
-         "                       named; no line is opened)\n"
-         "  -e, --emulation ascii|ansi|avatar\n"
-         "                       the caller's terminal, in place of the drop file's graphics "
-         "value\n"
-         "  -c, --charset cp437|utf8|auto\n"
-         "                       the caller's character set (default auto: ANSI callers are asked\n"
-         "                       at start-up whether their terminal takes UTF-8)\n"
-         "  -t, --telnet auto|on|off\n"
-         "                       the telnet protocol on the caller's line (default auto: on a TCP\n"
-         "                       socket; on one the BBS hands over, once the other side speaks\n"
-         "                       it); the environment setting DOOR_TELNET does the same\n"
-         "  -l, --log FILE       append one line per event (start, errors, the way out) to FILE\n"
-         "  -n, --node N         the node number written in the log (default: the drop file's)\n"
-         "  -s, --screens DIR    the folder of the screen files (default: the working directory)\n"
-         "  -p, --connect PORT   the caller's line is a connection to PORT on 127.0.0.1, where\n"
-         "                       the BBS listens for its door (the BBS's \"socket\" door mode)\n"
-         "  -C, --console-dir DIR\n"
-         "                       the folder of the socket wirefox-console attaches to (default\n"
-         "                       /run/user/UID/wirefox, else /tmp/wirefox-UID)\n"
-         "  -h, --help           show this text and end\n"
-         "  -V, --version        show the version and end\n"
-         "\n"
+namespace {
+
+constexpr std::size_t kHelpColumn = 23;  // where an option's explanation starts
+
+// One option's lines in --help: the names, then the explanation from kHelpColumn (on the next
+// line when the names reach it); further lines of the explanation start there too.
+std::string HelpEntry(const std::string& names, const std::string& help) {
+  std::string out = "  " + names;
+  if (out.size() + 1 > kHelpColumn) {
+    out += "\n";
+    out.append(kHelpColumn, ' ');
+  } else {
+    out.append(kHelpColumn - out.size(), ' ');
+  }
+  for (char c : help) {
+    out += c;
+    if (c == '\n') out.append(kHelpColumn, ' ');
+  }
+  return out + "\n";
+}
+
+std::string DoorOptionLines(const DoorInfo& door) {
+  std::string out;
+  for (const DoorOption& option : door.options) {
+    std::string names;
+    if (option.shortName != 0) names = std::string("-") + option.shortName + ", ";
+    names += option.longName;
+    if (!option.valueName.empty()) names += " " + option.valueName;
+    out += HelpEntry(names, option.help);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string HelpText(const DoorInfo& door) {
+  const bool tenItems = door.config == DoorConfigKind::kTenItems;
+  const std::string config = door.configName;
+  std::string text = UsageText(door) + door.description + "\n" + "Options (before " + config +
+                     "):\n" +
+                     (tenItems ? "  -d, --drop-file PATH the BBS drop file, in place of the "
+                                 "configuration's item 8\n"
+                               : "  -d, --drop-file PATH the BBS drop file (in place of the "
+                                 "configuration's drop_file)\n") +
+                     "                       (its kind is told by its name; LOCAL runs the door "
+                     "locally)\n"
+                     "  -L, --local          a local run: this terminal is the sysop's console and "
+                     "the\n"
+                     "                       sysop is the caller (a drop file's caller data, when "
+                     "one is\n"
+                     "                       named; no line is opened)\n"
+                     "  -e, --emulation ascii|ansi|avatar\n"
+                     "                       the caller's terminal, in place of the drop file's "
+                     "graphics value\n"
+                     "  -c, --charset cp437|utf8|auto\n";
+  if (door.callerCharset == 2) {
+    text +=
+        "                       the caller's character set (default auto: ANSI callers are "
+        "asked\n"
+        "                       at start-up whether their terminal takes UTF-8)\n";
+  } else {
+    text += std::string("                       the caller's character set (default ") +
+            (door.callerCharset == 1 ? "utf8" : "cp437") + ")\n";
+  }
+  text +=
+      "  -t, --telnet auto|on|off\n"
+      "                       the telnet protocol on the caller's line (default auto: on a TCP\n"
+      "                       socket; on one the BBS hands over, once the other side speaks\n"
+      "                       it); the environment setting DOOR_TELNET does the same\n"
+      "  -l, --log FILE       append one line per event (start, errors, the way out) to FILE\n"
+      "  -n, --node N         the node number written in the log (default: the drop file's)\n"
+      "  -s, --screens DIR    the folder of the screen files (default: " +
+      (door.screenFolder.empty() ? std::string("the working directory") : door.screenFolder) +
+      ")\n"
+      "  -p, --connect PORT   the caller's line is a connection to PORT on 127.0.0.1, where\n"
+      "                       the BBS listens for its door (the BBS's \"socket\" door mode)\n"
+      "  -C, --console-dir DIR\n"
+      "                       the folder of the socket wirefox-console attaches to (default\n"
+      "                       /run/user/UID/wirefox, else /tmp/wirefox-UID)\n" +
+      DoorOptionLines(door) +
+      "  -h, --help           show this text and end\n"
+      "  -V, --version        show the version and end\n"
+      "\n";
+  if (!door.helpEpilogue.empty()) return text + door.helpEpilogue;
+  return text +
          "A short option takes its value as the next argument or joined to it (-d PATH, -dPATH).\n"
          "Exit codes: 0 the call ended (every way out of a call), 1 the door could not start\n"
          "(configuration, drop file, line or command line settings), 2 usage error or internal\n"
-         "fault. See the wirefox sysop's guide for the configuration file and every setting.\n";
+         "fault.\n";
 }
 
-std::string VersionText() {
-  return std::string("wirefox ") + WIREFOX_VERSION + "\n";
+std::string VersionText(const DoorInfo& door) {
+  return door.programName + " " + door.version + "\n";
 }
 
 }  // namespace wirefox

@@ -1,16 +1,21 @@
-// The door's command line: `wirefox [OPTIONS] CONFIG`.
+// A door's command line: `NAME [OPTIONS] CONFIG`, the same standard options for every door built
+// on the library (--drop-file, --local, --log, ...) and the door's own (DoorInfo::options).
 //
 // Options come before the configuration file's name, GNU style: `--name VALUE` or `--name=VALUE`,
 // or the short form `-x VALUE` or `-xVALUE`; `--` ends them. With `--drop-file` or `--local` the
-// configuration's name may be left out. The first argument that is not an option starts the
-// configuration name, and it and every argument after it, joined by single blanks, are the command
-// tail that names the configuration file, exactly as a command line without options always was.
+// configuration's name may be left out (a door configured by keywords may always leave it out). The
+// first argument that is not an option starts the configuration name, and it and every argument
+// after it, joined by single blanks, are the command tail that names the configuration file,
+// exactly as a command line without options always was.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "wirefox/main/door_info.h"
 
 namespace wirefox {
 
@@ -32,6 +37,9 @@ struct ProgramOptions {
   std::optional<std::string> consoleDir;    // --console-dir: where the console's socket goes
   bool help = false;
   bool version = false;
+  // The door's own options as given, in order: the index in DoorInfo::options and the value ("" for
+  // a flag). They are applied after the configuration file has been read.
+  std::vector<std::pair<std::size_t, std::string>> doorOptions;
 };
 
 struct ParsedCommandLine {
@@ -39,18 +47,21 @@ struct ParsedCommandLine {
   std::string error;  // empty when the command line is good: "unknown option '--x'"
 };
 
-// Reads the arguments after the program's name.
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// Reads the arguments after the program's name, for the door `door` describes. A door option
+// whose long or short name is one of the standard options' is never reached: the standard one is
+// taken.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, const DoorInfo& door);
 
 // The values --charset and --telnet (and DOOR_TELNET) take; nothing for any other text.
 std::optional<std::int16_t> CharsetValue(const std::string& text);
 std::optional<std::int16_t> TelnetValue(const std::string& text);
 
-// "usage: wirefox [OPTIONS] CONFIG\n"
-std::string UsageText();
-// The usage and every option, for --help.
-std::string HelpText();
-// "wirefox 0.1.0\n"
-std::string VersionText();
+// "usage: hello_door [OPTIONS] --drop-file PATH|--local [CONFIG]\n   or: ...\n"
+std::string UsageText(const DoorInfo& door);
+// The usage, the door's description and every option (the standard ones and the door's), for
+// --help.
+std::string HelpText(const DoorInfo& door);
+// "hello_door 1.0\n"
+std::string VersionText(const DoorInfo& door);
 
 }  // namespace wirefox

@@ -41,6 +41,7 @@ struct CallerInfoRecord {
   std::int16_t PortRequest = 0;    // item 9, rounded
   std::int16_t HandshakeMode = 0;  // item 10, rounded
   std::string DropPath;            // item 8 upper-cased, or "LOCAL"
+  std::string DropName;            // item 8 as given: the drop file is opened and named by it
   std::int16_t DropKind = kDropUnknown;
   // A local run, the sysop's own choice (LOCAL, or --local): the door runs on this terminal with no
   // line. A drop file alone never makes a run local (its port 0 means the caller is on standard
@@ -64,6 +65,8 @@ struct CallerInfoRecord {
   std::string Node;
   // The folder the game's screen files are looked up in (--screens); "" is the working directory.
   std::string ScreenFolder;
+  // The BBS's name, when the door's keyword file gives it (bbs_name); "" otherwise.
+  std::string BbsName;
 };
 
 extern CallerInfoRecord CallerInfo;

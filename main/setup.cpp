@@ -70,9 +70,12 @@ std::string ProperName(std::string_view name) {
   return proper;
 }
 
-std::string MakeStatusBanner(const char* multitaskerTag) {
-  std::string banner =
-      " Wirefox \xb3 Alt-X Exit \xb3 Alt-H Hang up \xb3 Alt-J Shell \xb3 Alt-C Chat \xb3";
+std::string MakeStatusBanner(const char* multitaskerTag, std::string_view title) {
+  const std::string keys =
+      "\xb3 Alt-X Exit \xb3 Alt-H Hang up \xb3 Alt-J Shell \xb3 Alt-C Chat \xb3";
+  // The title and the keys end before the tag's column, whatever the title's length.
+  const std::size_t room = kTagColumn - 1 - keys.size() - 2;
+  std::string banner = " " + std::string(title.substr(0, room)) + " " + keys;
   banner.resize(kBannerWidth, ' ');
   banner.replace(kTagColumn - 1, 6, std::string(multitaskerTag).substr(0, 6));
   return banner;
@@ -149,14 +152,14 @@ void BuildDoorTables(DoorTextTable& texts, DoorStateTable& states) {
   states[ReleaseTimeSlices] = 1;
 }
 
-void SetUpDoor() {
+void SetUpDoor(std::string_view title) {
   SetFixedStrings();
   SetAnsiAttributeStrings(CallerInfo.GraphicsText);
   DoorTextTable texts;
   DoorStateTable states;
   CallerInfo.CallerName = ProperName(CallerInfo.CallerName);
   BuildDoorTables(texts, states);
-  texts[StatusBanner] = MakeStatusBanner(MultitaskerTag(DetectMultitasker()));
+  texts[StatusBanner] = MakeStatusBanner(MultitaskerTag(DetectMultitasker()), title);
   ArmEventTimer(kEventSeconds);
   if (Trimmed(CallerInfo.ConfigItem[7]) == "YES") states[ReleaseTimeSlices] = 0;
   DoorSession.LocalRequested = CallerInfo.LocalRun ? 1 : 0;

@@ -38,8 +38,9 @@ void LoadCallerData(std::string_view commandTail, const std::optional<std::strin
   if (commandTail.empty() && (dropFile || local)) {
     SetBuiltInConfiguration();
   } else {
+    // The name is looked up without regard to letter case; messages show it as the sysop wrote it.
     CallerInfo.ConfigPath = pc::AsciiUpperCased(commandTail);
-    LoadConfiguration(CallerInfo.ConfigPath);
+    LoadConfiguration(std::string(commandTail));
   }
   // A configuration file named LOCAL runs the door locally, whatever its eighth item says; a drop
   // file named on the command line is the sysop's choice for this very call and wins over both.
@@ -49,7 +50,8 @@ void LoadCallerData(std::string_view commandTail, const std::optional<std::strin
   } else if (local) {
     CallerInfo.ConfigItem[8] = "LOCAL";
   }
-  CallerInfo.DropPath = pc::AsciiUpperCased(CallerInfo.ConfigItem[8]);
+  CallerInfo.DropName = CallerInfo.ConfigItem[8];
+  CallerInfo.DropPath = pc::AsciiUpperCased(CallerInfo.DropName);
   CallerInfo.DropKind = kDropUnknown;
   CallerInfo.LocalRun = local || CallerInfo.DropPath == "LOCAL";
 
@@ -58,21 +60,20 @@ void LoadCallerData(std::string_view commandTail, const std::optional<std::strin
     return;
   }
   std::string trouble;
-  if (pc::FindFiles(CallerInfo.DropPath, trouble).size() != 1) {
+  const std::string& name = CallerInfo.DropName;  // the kind is told by the upper-cased path
+  if (pc::FindFiles(name, trouble).size() != 1) {
     // Not there, or not seen: a folder that could not be read (no descriptor left, say) or a
     // FIFO of that name is told as what it is, never as "not found".
-    if (!trouble.empty()) throw StartupFailure(CallerInfo.DropPath, trouble);
+    if (!trouble.empty()) throw StartupFailure(name, trouble);
     return;
   }
   const std::int16_t kind = DropKindForPath(CallerInfo.DropPath);
   if (kind == kDropUnknown) return;
 
   pc::InputFile file;
-  if (!file.Open(CallerInfo.DropPath)) {
-    throw StartupFailure(CallerInfo.DropPath, "cannot be read: " + file.Error());
-  }
-  ReadDropFile(file, kind, CallerInfo.DropPath);
-  if (file.Failed()) throw StartupFailure(CallerInfo.DropPath, "cannot be read: " + file.Error());
+  if (!file.Open(name)) throw StartupFailure(name, "cannot be read: " + file.Error());
+  ReadDropFile(file, kind, name);
+  if (file.Failed()) throw StartupFailure(name, "cannot be read: " + file.Error());
   CallerInfo.DropKind = kind;
 }
 
@@ -86,13 +87,13 @@ void StartUp(const ProgramOptions& options) {
   try {
     LoadCallerData(options.commandTail, options.dropFile, options.local);
   } catch (const StartupFailure& failure) {
-    ReportToSysop(std::string("wirefox: ") + failure.what() + "\n");
+    ReportToSysop(DoorSession.ProgramName + ": " + failure.what() + "\n");
     throw pc::ProgramExit{pc::kExitBadSetup};
   }
   if (CallerInfo.DropKind == kDropUnknown) {
     // The line is not open yet: the message reaches the sysop only. The door did not run, and
     // the exit code tells the BBS so.
-    ReportToSysop("\nERROR: " + PrintablePath(CallerInfo.DropPath) +
+    ReportToSysop("\nERROR: " + PrintablePath(CallerInfo.DropName) +
                   " not found or BBS type not recognized\n");
     throw pc::ProgramExit{pc::kExitBadSetup};
   }
@@ -104,9 +105,9 @@ void ReportNoMinutesLeft() {
   // The call clock ends such a call as soon as the door has opened: the caller gets the time
   // limit's message and the BBS exit code 0, as for any call whose time is used up. The sysop is
   // told why the call was so short.
-  ReportToSysop("wirefox: " + PrintablePath(CallerInfo.DropPath) + ": " + CallerInfo.MinutesPlace +
-                ": no minutes left (\"" + Printable(CallerInfo.MinutesGiven) +
-                "\"); the call ends at once\n");
+  ReportToSysop(DoorSession.ProgramName + ": " + PrintablePath(CallerInfo.DropName) + ": " +
+                CallerInfo.MinutesPlace + ": no minutes left (\"" +
+                Printable(CallerInfo.MinutesGiven) + "\"); the call ends at once\n");
 }
 
 }  // namespace wirefox

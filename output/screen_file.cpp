@@ -183,9 +183,16 @@ void DisplayText(const std::string& source, int& mode, std::string& keys) {
 
 void ShowScreenFile(const std::string& base, const std::string& keys, std::string& answer,
                     int kind) {
-  std::string name = base + ".ANS";
+  // A bare name is looked up in the door's screen folder (--screens), when it has one.
+  std::string path = base;
+  if (const std::string& folder = DoorSession.ScreenFolder;
+      !folder.empty() && base.find_first_of("/\\") == std::string::npos) {
+    const char last = folder.back();
+    path = folder + (last == '/' || last == '\\' ? "" : "/") + base;
+  }
+  std::string name = path + ".ANS";
   if (DoorSession.Emulation <= 0 || !ScreenFileThere(name)) {
-    name = base + ".ASC";
+    name = path + ".ASC";
     if (!ScreenFileThere(name)) {
       FileNotFound();
       return;

@@ -49,7 +49,8 @@ void DisplayText(const std::string& source, int& mode, std::string& keys);
 // (then waits for a listed key unless one stopped the picture), any other kind in mode 5. `answer`
 // receives the key list as the display leaves it (the key that stopped the picture, or the whole
 // upper-cased list); `keys` itself is not changed. With neither file: FileNotFound, and `answer`
-// is left as it was.
+// is left as it was. A `base` with no folder of its own ("HELLO", not "art/HELLO") is looked up
+// in DoorSession.ScreenFolder when that is set (the sysop's --screens).
 void ShowScreenFile(const std::string& base, const std::string& keys, std::string& answer,
                     int kind);
 

@@ -98,15 +98,15 @@ TEST_F(Door32Test, EmulationNumbersBecomeTheGraphicsValue) {
 
 TEST_F(Door32Test, UnusableFieldsAreNamedWithTheirLine) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {Door32Lines("telnet"), "DOOR32.SYS: line 1: the comm type \"telnet\" is not a whole number"},
+      {Door32Lines("telnet"), "door32.sys: line 1: the comm type \"telnet\" is not a whole number"},
       {Door32Lines("3"),
-       "DOOR32.SYS: line 1: the comm type \"3\" is not 0 (local), 1 (serial) or "
+       "door32.sys: line 1: the comm type \"3\" is not 0 (local), 1 (serial) or "
        "2 (telnet)"},
-      {Door32Lines("2", ""), "DOOR32.SYS: line 2: the comm handle \"\" is not a whole number"},
+      {Door32Lines("2", ""), "door32.sys: line 2: the comm handle \"\" is not a whole number"},
       {Door32Lines("2", "9999999999"),
-       "DOOR32.SYS: line 2: the comm handle \"9999999999\" is not a whole number"},
+       "door32.sys: line 2: the comm handle \"9999999999\" is not a whole number"},
       {Door32Lines("2", "7", "Ada", "ANSI"),
-       "DOOR32.SYS: line 10: the emulation \"ANSI\" is not a whole number"},
+       "door32.sys: line 10: the emulation \"ANSI\" is not a whole number"},
   };
   for (const auto& [lines, message] : cases) {
     EXPECT_EQ(FailureOf(Door32(lines)), message);
@@ -114,7 +114,7 @@ TEST_F(Door32Test, UnusableFieldsAreNamedWithTheirLine) {
   std::vector<std::string> shortFile = Door32Lines();
   shortFile.pop_back();
   EXPECT_EQ(FailureOf(Door32(shortFile)),
-            "DOOR32.SYS: Input past end of file: a DOOR32.SYS drop file needs 11 lines, this one "
+            "door32.sys: Input past end of file: a DOOR32.SYS drop file needs 11 lines, this one "
             "ends after line 10");
 }
 

@@ -145,13 +145,13 @@ TEST_F(DoorLogTest, StartUpErrorsReachTheLogAndTheConsoleTerminalWithExitCode1) 
   sim.SetEnvironment("DOOR_CONSOLE", "/dev/pts/7");
   EXPECT_EQ(Run({"--log", "wirefox.log", "--node", "9", "wirefox.cfg"}), pc::kExitBadSetup);
   const std::string message =
-      "\nERROR: /NO/SUCH/NODE9/DOOR.SYS not found or BBS type not recognized\n";
+      "\nERROR: /no/such/node9/door.sys not found or BBS type not recognized\n";
   EXPECT_EQ(sim.Errors(), message);
   EXPECT_EQ(sim.TerminalWrites(), "/dev/pts/7: " + message);
   const std::vector<std::string> lines = LogLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0],
-            "2026-12-12 21:05:00 node 9: error: ERROR: /NO/SUCH/NODE9/DOOR.SYS not found or BBS "
+            "2026-12-12 21:05:00 node 9: error: ERROR: /no/such/node9/door.sys not found or BBS "
             "type not recognized");
   EXPECT_EQ(sim.Sent(), "");
 }
@@ -161,7 +161,7 @@ TEST_F(DoorLogTest, AnUnusableConfigurationIsLoggedWithItsMessage) {
   EXPECT_EQ(Run({"--log", "wirefox.log", "wirefox.cfg"}), pc::kExitBadSetup);
   const std::vector<std::string> lines = LogLines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("node -: error: wirefox: WIREFOX.CFG: Input past end of file"),
+  EXPECT_NE(lines[0].find("node -: error: wirefox: wirefox.cfg: Input past end of file"),
             std::string::npos)
       << lines[0];
 }

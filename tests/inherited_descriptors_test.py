@@ -87,7 +87,7 @@ def expect_refused(process, stderr_path, what):
     said = read(stderr_path)
     if code != 1:
         raise Failure(f"exit code {code}, not 1; standard error: {said!r}")
-    wanted = f"wirefox: {os.path.dirname(stderr_path).upper()}/DOOR32.SYS: line 2: {what}"
+    wanted = f"wirefox: {os.path.dirname(stderr_path)}/door32.sys: line 2: {what}"
     if wanted not in said:
         raise Failure(f"standard error does not say {wanted!r}: {said!r}")
 

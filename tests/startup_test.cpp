@@ -119,9 +119,9 @@ TEST_F(StartUpTest, AMissingOrUnknownDropFileEndsWithTheErrorLineAndExitCodeOne)
     std::string shown;
   };
   const Case cases[] = {
-      {dir.Path() + "/node1/door.sys", dir.Path() + "/NODE1/DOOR.SYS"},  // missing
-      {"node1/notes.txt", "NODE1/NOTES.TXT"},                            // no known kind
-      {"c:\\bbs\\door.sys", "C:\\BBS\\DOOR.SYS"},                        // a DOS drive
+      {dir.Path() + "/node1/door.sys", dir.Path() + "/node1/door.sys"},  // missing
+      {"node1/notes.txt", "node1/notes.txt"},                            // no known kind
+      {"c:\\bbs\\door.sys", "c:\\bbs\\door.sys"},                        // a DOS drive
   };
   for (const Case& c : cases) {
     pc::SimPlatform fresh(dir.Path());
@@ -129,8 +129,9 @@ TEST_F(StartUpTest, AMissingOrUnknownDropFileEndsWithTheErrorLineAndExitCodeOne)
     dir.Write("wirefox.cfg", Config(c.dropPath));
     // The door did not run: the BBS is told so.
     EXPECT_EQ(RunProgram("wirefox.cfg"), pc::kExitBadSetup);
-    // The upper-cased path goes into the message, which reaches the sysop alone.
-    EXPECT_EQ(fresh.Errors(), "\nERROR: " + pc::AsciiUpperCased(c.shown) +
+    // The path as the sysop wrote it goes into the message, which reaches the sysop alone: it
+    // can be copied and used (the lookup itself pays no heed to letter case).
+    EXPECT_EQ(fresh.Errors(), "\nERROR: " + c.shown +
                                   " not found or BBS type not recognized\n");
     EXPECT_EQ(fresh.Sent(), "");
     EXPECT_EQ(fresh.LineOpenCount(), 0);
@@ -142,7 +143,7 @@ TEST_F(StartUpTest, AnUnusableFileStopsWithItsNameAndExitCodeOne) {
   dir.Write("door.sys", test::CrlfLines({"COM1:", "2400"}));
   EXPECT_EQ(RunProgram("wirefox.cfg"), pc::kExitBadSetup);
   EXPECT_EQ(sim.Errors(),
-            "wirefox: DOOR.SYS: Input past end of file: a DOOR.SYS drop file needs 20 lines, "
+            "wirefox: door.sys: Input past end of file: a DOOR.SYS drop file needs 20 lines, "
             "this one ends after line 2\n");
 }
 
@@ -153,7 +154,7 @@ TEST_F(StartUpTest, APortThatIsNotANumberStopsBeforeTheLineWithExitCodeOne) {
   test::WriteDoorSys(dir, "COMX:");
   EXPECT_EQ(RunProgram("wirefox.cfg"), pc::kExitBadSetup);
   EXPECT_EQ(sim.Errors(),
-            "wirefox: DOOR.SYS: line 1: the port \"COMX:\" is not a port number: its 4th "
+            "wirefox: door.sys: line 1: the port \"COMX:\" is not a port number: its 4th "
             "character must be a digit (COM1: for port 1, COM0: for a local call)\n");
   EXPECT_EQ(sim.Sent(), "");
   EXPECT_EQ(sim.LineOpenCount(), 0);

@@ -160,7 +160,7 @@ TEST_F(UnrulyFiles, AFifoNamedAsTheConfigurationOrTheDropFileIsToldAsSuch) {
     std::string said;
   } cases[] = {
       {"wirefox.cfg",
-       "wirefox: WIREFOX.CFG: " + dir.Path() + "/WIREFOX.CFG is not a regular file\n"},
+       "wirefox: wirefox.cfg: " + dir.Path() + "/WIREFOX.CFG is not a regular file\n"},
       {"node1.cfg", "wirefox: DOOR.SYS: " + dir.Path() + "/DOOR.SYS is not a regular file\n"},
   };
   for (const Case& c : cases) {
@@ -268,7 +268,7 @@ TEST_F(UnrulyFiles, WithNoDescriptorLeftAFileThatIsThereIsNeverCalledMissing) {
   });
   const std::string reason = std::strerror(EMFILE);
   EXPECT_EQ(result, "cannot read the folder " + dir.Path() + ": " + reason +
-                        "\n1 wirefox: WIREFOX.CFG: cannot read the folder " + dir.Path() + ": " +
+                        "\n1 wirefox: wirefox.cfg: cannot read the folder " + dir.Path() + ": " +
                         reason + "\n");
   EXPECT_EQ(result.find("not found"), std::string::npos) << result;
 }
@@ -302,7 +302,7 @@ TEST_F(UnrulyFiles, ValuesFromOutsideAreQuotedPrintableInEveryMessage) {
        "",
        "no/such/\\x1B[31mred.log"},
       {"DOOR_TELNET", {"wirefox.cfg"}, "on\x1b[2J", "DOOR_TELNET=on\\x1B[2J"},
-      {"the configuration's name", {"cfg\x1b[2J"}, "", "CFG\\x1B[2J"},
+      {"the configuration's name", {"cfg\x1b[2J"}, "", "cfg\\x1B[2J"},
       {"a line end in a value",
        {"--charset", "utf8\nwirefox: all is well", "wirefox.cfg"},
        "",

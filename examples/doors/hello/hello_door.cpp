@@ -7,12 +7,10 @@
 #include "wirefox/door/leaving.h"
 #include "wirefox/input/boxes.h"
 #include "wirefox/input/line_input.h"
-#include "wirefox/main/setup.h"
-#include "wirefox/main/startup.h"
+#include "wirefox/main/run_door.h"
 #include "wirefox/output/colour_cursor.h"
 #include "wirefox/output/output_primitives.h"
 #include "wirefox/output/screen_file.h"
-#include "wirefox/pc/program_exit.h"
 
 namespace hello {
 
@@ -47,24 +45,37 @@ void Answer(const std::string& answer) {
 
 }  // namespace
 
-int RunHelloDoor(std::string_view commandTail) {
-  try {
-    StartUp(commandTail);           // the configuration file and the drop file into CallerInfo
-    DoorSession.CallerCharset = 2;  // ask an ANSI caller's terminal whether it speaks UTF-8
-    SetUpDoor();                    // tables, sysop's console, line, call clock, status rows
+const DoorInfo& Info() {
+  static const DoorInfo info = [] {
+    DoorInfo door;
+    door.programName = "hello_door";
+    door.version = "1.0";
+    door.title = "Hello door";
+    door.configName = "HELLO.CFG";
+    door.description =
+        "The hello door: a greeting screen, one question, the answer in a box. The BBS starts it\n"
+        "with its drop file (--drop-file) or with a configuration file that names one.\n";
+    return door;
+  }();
+  return info;
+}
 
-    std::string unused;
-    ShowScreenFile("HELLO", "", unused, 1);  // HELLO.ANS or HELLO.ASC, no key awaited
+void Greet() {
+  std::string unused;
+  ShowScreenFile("HELLO", "", unused, 1);  // HELLO.ANS or HELLO.ASC, no key awaited
 
-    std::string answer;
-    LineInput(kQuestion, answer, 15, 1, kAnswerWidth);  // the call may end in here
-    Answer(answer);
-    SendLine("Back to the BBS you go. Goodbye, " + DoorText[CallerName] + "!");
-    SetLeaveReason("hello: answered");  // for the sysop's log
-    LeaveDoor();                        // never returns
-  } catch (const pc::ProgramExit& exit) {
-    return exit.code;
-  }
+  std::string answer;
+  LineInput(kQuestion, answer, 15, 1, kAnswerWidth);  // the call may end in here
+  Answer(answer);
+  SendLine("Back to the BBS you go. Goodbye, " + DoorText[CallerName] + "!");
+  SetLeaveReason("hello: answered");  // for the sysop's log
+}  // back to the BBS
+
+int RunHelloDoor(const std::vector<std::string>& arguments, std::string* output) {
+  std::string printed;
+  const int code = RunDoorWithArguments(arguments, Info(), Greet, printed);
+  if (output != nullptr) *output = printed;
+  return code;
 }
 
 }  // namespace hello

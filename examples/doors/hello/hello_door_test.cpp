@@ -37,7 +37,7 @@ const std::string kBoxTop = "\xC9" + std::string(59, '\xCD') + "\xBB";
 TEST_F(HelloDoor, AWholeCallFromTheScreenToTheBoxAndBackToTheBbs) {
   Install();
   AnswerWith("To sya\b\bay hello\r");  // a typo, mended with Backspace
-  EXPECT_EQ(hello::RunHelloDoor("HELLO.CFG"), 0);
+  EXPECT_EQ(hello::RunHelloDoor({"HELLO.CFG"}), 0);
 
   const std::size_t screen = Where(dir.Read("HELLO.ANS"));
   const std::size_t question = Where(hello::kQuestion);
@@ -68,7 +68,7 @@ TEST_F(HelloDoor, AWholeCallFromTheScreenToTheBoxAndBackToTheBbs) {
 TEST_F(HelloDoor, APlainTextCallerGetsTheAscScreenAndTheAnswerWithoutABox) {
   Install("NG");
   AnswerWith("\r");  // no answer at all
-  EXPECT_EQ(hello::RunHelloDoor("HELLO.CFG"), 0);
+  EXPECT_EQ(hello::RunHelloDoor({"HELLO.CFG"}), 0);
   EXPECT_TRUE(SentContains(dir.Read("HELLO.ASC")));
   EXPECT_TRUE(SentContains("Nothing at all? Fair enough.\r\n"));
   // The editor puts the cursor back to the start of its field with ESC [ 40 D whatever the
@@ -85,7 +85,7 @@ TEST_F(HelloDoor, ControlBytesTypedIntoTheAnswerAreNotSentBackAsControls) {
   AnswerWith(
       "a\x0c"
       "b\x07\r");  // form feed and bell are ordinary keys to the editor
-  EXPECT_EQ(hello::RunHelloDoor("HELLO.CFG"), 0);
+  EXPECT_EQ(hello::RunHelloDoor({"HELLO.CFG"}), 0);
   EXPECT_TRUE(SentContains("You said: a?b?"));
 }
 
@@ -122,7 +122,7 @@ TEST_P(HelloDoorEndings, EndCleanlyWhileTheDoorWaitsAtTheQuestion) {
   const Ending& e = GetParam();
   Install("GR", e.minutes);
   sim.WhenSent(std::string(hello::kQuestion), e.atQuestion);
-  EXPECT_EQ(hello::RunHelloDoor("HELLO.CFG"), 0);
+  EXPECT_EQ(hello::RunHelloDoor({"HELLO.CFG"}), 0);
   EXPECT_EQ(DoorLog.leaveReason, e.leaveReason);
   EXPECT_TRUE(SentContains(hello::kQuestion));
   EXPECT_FALSE(SentContains(kBoxTop)) << "the door never got its answer";
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(AtTheQuestion, HelloDoorEndings, ::testing::ValuesIn(kE
 
 TEST_F(HelloDoor, AMissingDropFileEndsTheDoorBeforeAnyLineIsOpened) {
   example::WriteConfig(dir, "HELLO.CFG", "DOOR.SYS");  // and no DOOR.SYS
-  EXPECT_EQ(hello::RunHelloDoor("HELLO.CFG"), 1);
+  EXPECT_EQ(hello::RunHelloDoor({"HELLO.CFG"}), 1);
   EXPECT_NE(sim.Errors().find("DOOR.SYS"), std::string::npos) << sim.Errors();
   EXPECT_EQ(sim.LineOpenCount(), 0);
 }

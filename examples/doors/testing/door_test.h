@@ -64,11 +64,11 @@ inline std::string CrlfLines(std::initializer_list<std::string_view> lines) {
   return out;
 }
 
-// The door's configuration file: the sysop's name, no time slices given away (item 7), the drop
-// file (item 8, "LOCAL" for a local run) and the port mode (item 9: 0 the connection the BBS
-// hands over).
+// The door's keyword configuration file: the sysop's name and the drop file ("LOCAL" for a
+// local run).
 inline void WriteConfig(const ScratchDir& dir, std::string_view name, std::string_view drop) {
-  dir.Write(name, CrlfLines({"Sam", "Sysop", "", "", "0", "", "NO", drop, "0", "0"}));
+  dir.Write(name, "# written by the test\nsysop_name = Sam Sysop\ndrop_file = " +
+                      std::string(drop) + "\n");
 }
 
 // A DOOR.SYS for the caller JANE DOE on COM1 with `graphics` ("GR" ANSI, "NG" plain text) and

@@ -1,24 +1,8 @@
-// wall_door: the BBS starts it with the name of its configuration file.
-#include <cstdio>
-#include <exception>
-#include <string>
-
+// wall_door: the BBS starts it with its drop file (wall_door --drop-file PATH) or with a
+// configuration file that names one (wall_door WALL.CFG); wall_door --help lists the options.
 #include "wall_door.h"
-#include "wirefox/pc/linux_platform.h"
-#include "wirefox/pc/process_signals.h"
+#include "wirefox/main/run_door.h"
 
 int main(int argc, char** argv) {
-  // Before anything is opened: a closed standard output must not become the log's number.
-  wirefox::pc::OpenClosedStandardDescriptors();
-  std::string tail;  // the command tail: the configuration file's name
-  for (int i = 1; i < argc; ++i)
-    tail += (i > 1 ? " " : "") + std::string(argv[i]);
-  wirefox::pc::LinuxPlatform platform;
-  wirefox::pc::ScopedPlatform installed(platform);
-  try {
-    return wall::RunWallDoor(tail);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "wall_door: internal error: %s\n", error.what());
-    return 2;
-  }
+  return wirefox::RunDoor(argc, argv, wall::Info(), wall::WriteOnTheWall);
 }

@@ -9,8 +9,7 @@
 #include "wirefox/door/leaving.h"
 #include "wirefox/input/keys.h"
 #include "wirefox/input/line_input.h"
-#include "wirefox/main/setup.h"
-#include "wirefox/main/startup.h"
+#include "wirefox/main/run_door.h"
 #include "wirefox/output/colour_cursor.h"
 #include "wirefox/output/output_primitives.h"
 #include "wirefox/pc/dos_files.h"
@@ -102,12 +101,30 @@ void ShowWall(const std::deque<Entry>& entries) {
 
 }  // namespace
 
-int RunWallDoor(std::string_view commandTail) {
-  try {
-    StartUp(commandTail);
-    DoorSession.CallerCharset = 2;  // ask an ANSI caller's terminal whether it speaks UTF-8
-    SetUpDoor();
+const DoorInfo& Info() {
+  static const DoorInfo info = [] {
+    DoorInfo door;
+    door.programName = "wall_door";
+    door.version = "1.0";
+    door.title = "The wall";
+    door.configName = "WALL.CFG";
+    door.description =
+        "The wall: the last lines callers left, and one line of the caller's own. Several nodes\n"
+        "may run it at once; the wall is WALL.TXT in the working directory.\n";
+    return door;
+  }();
+  return info;
+}
 
+int RunWallDoor(const std::vector<std::string>& arguments, std::string* output) {
+  std::string printed;
+  const int code = RunDoorWithArguments(arguments, Info(), WriteOnTheWall, printed);
+  if (output != nullptr) *output = printed;
+  return code;
+}
+
+void WriteOnTheWall() {
+  {
     pc::LockedFile file;
     LockWall(file);
     const std::deque<Entry> before = ReadWall(file);
@@ -137,9 +154,6 @@ int RunWallDoor(std::string_view commandTail) {
     SendBlankLines(1);
     ShowWall(after);
     SetLeaveReason("wall: line written");
-    LeaveDoor();
-  } catch (const pc::ProgramExit& exit) {
-    return exit.code;
   }
 }
 

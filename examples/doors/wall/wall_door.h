@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "wirefox/main/door_info.h"
+
 namespace wall {
 
 inline constexpr std::string_view kWallFile = "WALL.TXT";
@@ -36,9 +38,16 @@ std::string WithoutControls(std::string_view text);
 std::string EntryLine(const Entry& entry);
 Entry ParseEntry(std::string_view line);
 
-// The whole door, from the command tail (the configuration file's name) to the exit code: 0 for
-// every way out of a call, 1 when the configuration or drop file cannot be used or the line
-// cannot be opened. Runs on the installed platform (pc::ScopedPlatform).
-int RunWallDoor(std::string_view commandTail);
+// The door's name, version and help text for the library's start-up.
+const wirefox::DoorInfo& Info();
+
+// The door's work, once the library has opened it: the wall, the caller's line, the wall again.
+void WriteOnTheWall();
+
+// The whole door as its `main` runs it, on the platform already installed (a test's simulated
+// one), from the arguments after the program's name to the exit code: 0 for every way out of a
+// call, 1 when the configuration or drop file cannot be used or the line cannot be opened, 2 for
+// a bad command line. What --help and --version print goes into `output` when it is given.
+int RunWallDoor(const std::vector<std::string>& arguments, std::string* output = nullptr);
 
 }  // namespace wall

@@ -64,7 +64,7 @@ class WallDoor : public example::DoorTest {
 TEST_F(WallDoor, ShowsTheNewestLinesTakesTheCallersAndShowsTheWallAgain) {
   dir.Write("wall.txt", Entries(1, 12));  // any letter case finds it
   AnswerWith("Hello, wall!\r");
-  EXPECT_EQ(wall::RunWallDoor("WALL.CFG"), 0);
+  EXPECT_EQ(wall::RunWallDoor({"WALL.CFG"}), 0);
 
   EXPECT_EQ(dir.Read("wall.txt"), Entries(1, 12) + "Jane Doe\tHello, wall!\n");
   const std::size_t question = Where(wall::kQuestion);
@@ -92,7 +92,7 @@ TEST_F(WallDoor, AMissingWallIsCreatedAndTheLineIsCutAtTheFieldWithoutControlByt
       "A\x07"
       "B\tC" +
       std::string(70, 'x') + "\r");
-  EXPECT_EQ(wall::RunWallDoor("WALL.CFG"), 0);
+  EXPECT_EQ(wall::RunWallDoor({"WALL.CFG"}), 0);
   EXPECT_TRUE(SentContains("(nothing yet: be the first)"));
   const std::string kept = "ABC" + std::string(wall::kLineWidth - 5, 'x');
   EXPECT_EQ(dir.Read("WALL.TXT"), "Jane Doe\t" + kept + "\n");
@@ -102,14 +102,14 @@ TEST_F(WallDoor, AMissingWallIsCreatedAndTheLineIsCutAtTheFieldWithoutControlByt
 TEST_F(WallDoor, AnEmptyLineWritesNothing) {
   dir.Write("WALL.TXT", Entries(1, 1));
   AnswerWith("\x01\x02\r");  // control bytes only: nothing is left of them
-  EXPECT_EQ(wall::RunWallDoor("WALL.CFG"), 0);
+  EXPECT_EQ(wall::RunWallDoor({"WALL.CFG"}), 0);
   EXPECT_EQ(dir.Read("WALL.TXT"), Entries(1, 1));
   EXPECT_EQ(DoorLog.leaveReason, "wall: nothing written");
 }
 
 TEST_F(WallDoor, AWallThatCannotBeOpenedIsReportedWithItsPathAndTheDoorLeavesCleanly) {
   std::filesystem::create_directory(dir.Path() + "/WALL.TXT");
-  EXPECT_EQ(wall::RunWallDoor("WALL.CFG"), 0);
+  EXPECT_EQ(wall::RunWallDoor({"WALL.CFG"}), 0);
   EXPECT_NE(sim.Errors().find("wall_door: " + dir.Path() + "/WALL.TXT: Is a directory"),
             std::string::npos)
       << sim.Errors();
@@ -126,7 +126,7 @@ TEST_F(WallDoor, TheSysopsLeaveKeyWorksAtTheQuestion) {
   sim.WhenSent(std::string(wall::kQuestion), [](pc::SimPlatform& s) {
     s.After(20, [](pc::SimPlatform& t) { t.PressKey(pc::KeyStroke{0, 0x2D, true}); });  // Alt-X
   });
-  EXPECT_EQ(wall::RunWallDoor("WALL.CFG"), 0);
+  EXPECT_EQ(wall::RunWallDoor({"WALL.CFG"}), 0);
   EXPECT_EQ(DoorLog.leaveReason, "sysop: back to the BBS");
   EXPECT_EQ(dir.Read("WALL.TXT"), Entries(1, 2));
   EXPECT_FALSE(sim.LineOpen());
@@ -166,7 +166,7 @@ TEST_P(WallDoorTwoNodes, TheDoorWaitsForTheOtherNodeAndNeverMixesLines) {
     if (c.carrierDrops) s.After(60, [](pc::SimPlatform& t) { t.SetCarrier(false); });
     if (c.releaseAfter != 0) s.After(c.releaseAfter, [other](pc::SimPlatform&) { other->Close(); });
   });
-  EXPECT_EQ(wall::RunWallDoor("WALL.CFG"), 0);
+  EXPECT_EQ(wall::RunWallDoor({"WALL.CFG"}), 0);
   EXPECT_EQ(DoorLog.leaveReason, c.leaveReason);
   EXPECT_EQ(dir.Read("WALL.TXT"), c.wall);
   if (c.releaseAfter != 0) {
