@@ -15,7 +15,7 @@ namespace wirefox {
 // "John O'Neil-Smith". An empty name stays empty. ASCII letters only change.
 std::string ProperName(std::string_view name);
 
-// The sysop's 80-character status banner: the door's title (its first 18 characters) and the hot
+// The sysop's 80-character status banner: the door's title (its first 14 characters) and the hot
 // keys, the multitasker tag in columns 74 to 79 and a blank in column 80.
 std::string MakeStatusBanner(const char* multitaskerTag, std::string_view title = "Wirefox");
 
