@@ -4,6 +4,8 @@
 #    folders, the sanitizer and warning options, the path of ncurses);
 #  - copies the example doors to the scratch folder, configures them against the prefix alone
 #    (find_package(WirefoxDoor)), builds them and runs their tests;
+#  - runs the hello door built so behind two BBS stand-ins, with Debian's telnet client as the
+#    caller (tests/hello_behind_bbs_test.py);
 #  - builds a small door with the compiler and pkg-config alone and runs it.
 # The scratch folder is removed when everything passed and kept (its path is printed) otherwise.
 #
@@ -106,6 +108,13 @@ step("The example doors' tests" COMMAND ${CTEST} --test-dir ${examples_build} --
      --no-tests=error --timeout 60 -j2)
 string(REGEX MATCH "[0-9]+% tests passed, 0 tests failed out of [0-9]+" summary "${step_output}")
 
+# The hello door built on the installed kit, behind a BBS: the caller's socket handed over in
+# DOOR32.SYS, and a pseudo-terminal with --drop-file, Debian's telnet client as the caller.
+find_program(PYTHON3 python3 REQUIRED)
+step("The hello door behind a BBS" COMMAND ${PYTHON3} ${SOURCE_DIR}/tests/hello_behind_bbs_test.py
+     ${examples_build}/hello/hello_door ${root}/src/${examples_name}/hello)
+string(STRIP "${step_output}" behind_bbs)
+
 # A door with the compiler and pkg-config alone.
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
 step("pkg-config" COMMAND ${PKG_CONFIG} --cflags --libs wirefox-door-startup wirefox-door-sim)
@@ -119,4 +128,4 @@ if(NOT step_output MATCHES "exit code 0, greeting shown")
 endif()
 
 file(REMOVE_RECURSE ${root})
-message(STATUS "Example doors from the installed package: ${summary}; a door built with pkg-config runs")
+message(STATUS "Example doors from the installed package: ${summary}; a door built with pkg-config runs; ${behind_bbs}")
