@@ -617,7 +617,7 @@ TEST_F(DropFileTest, FileOneLineOrByteShortStopsWithInputPastEndOfFile) {
 TEST_F(DropFileTest, EmptyFileStopsWithInputPastEndOfFile) {
   dir.Write("dorinfo1.def", "");
   const std::string message = FailureLoading("dorinfo1.def");
-  EXPECT_TRUE(StartsWith(message, "DORINFO1.DEF: Input past end of file")) << message;
+  EXPECT_TRUE(StartsWith(message, "dorinfo1.def: Input past end of file")) << message;
 }
 
 TEST_F(DropFileTest, NumberTooLargeForItsTypeStops) {

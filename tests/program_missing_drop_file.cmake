@@ -1,5 +1,5 @@
 # Runs the built door with a configuration whose drop file does not exist, and checks what the
-# sysop and the BBS see: the error line on standard error with the path upper-cased, nothing on
+# sysop and the BBS see: the error line on standard error with the path as the configuration gives it, nothing on
 # standard output (which may be the caller's line), and exit code 1: the door did not run.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -9,7 +9,7 @@ execute_process(COMMAND "${PROGRAM}" wirefox.cfg
   RESULT_VARIABLE code
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
-set(expected "\nERROR: /SRV/BBS/NODE7/DOOR.SYS not found or BBS type not recognized\n")
+set(expected "\nERROR: /srv/bbs/node7/door.sys not found or BBS type not recognized\n")
 if(NOT code STREQUAL "1")
   message(FATAL_ERROR "exit code ${code}, expected 1")
 endif()

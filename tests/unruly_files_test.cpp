@@ -245,7 +245,7 @@ TEST_F(UnrulyFiles, WithNoDescriptorLeftAFileThatIsThereIsNeverCalledMissing) {
   // call; with no descriptor left it reports a fault that is not there. The plain build runs this.
   GTEST_SKIP() << "needs descriptors the sanitizers' runtime would take";
 #endif
-  // The configuration's name is upper-cased, its file is not: finding it reads the folder.
+  // The configuration is named in capitals, its file is not: finding it reads the folder.
   test::WriteConfig(dir, "wirefox.cfg", "DOOR.SYS");
   test::WriteDoorSys(dir, "COM1:");
   dir.Write("welcome.ans", "hello\r\n");
@@ -260,7 +260,7 @@ TEST_F(UnrulyFiles, WithNoDescriptorLeftAFileThatIsThereIsNeverCalledMissing) {
     said += std::string(screen.Open("WELCOME.ANS") ? "opened" : screen.Error()) + "\n";
     int code = -1;
     try {
-      StartUp("wirefox.cfg");
+      StartUp("WIREFOX.CFG");
     } catch (const pc::ProgramExit& exit) {
       code = exit.code;
     }
@@ -268,7 +268,7 @@ TEST_F(UnrulyFiles, WithNoDescriptorLeftAFileThatIsThereIsNeverCalledMissing) {
   });
   const std::string reason = std::strerror(EMFILE);
   EXPECT_EQ(result, "cannot read the folder " + dir.Path() + ": " + reason +
-                        "\n1 wirefox: wirefox.cfg: cannot read the folder " + dir.Path() + ": " +
+                        "\n1 wirefox: WIREFOX.CFG: cannot read the folder " + dir.Path() + ": " +
                         reason + "\n");
   EXPECT_EQ(result.find("not found"), std::string::npos) << result;
 }
