@@ -27,9 +27,14 @@ std::int32_t ElapsedSeconds() {
   return now + kClockSecondsPerDay * DoorSession.ClockDays - DoorSession.StartSecond;
 }
 
+// The minutes the status row shows for `secondsLeft`: a started minute counts whole.
+std::int32_t MinutesFor(std::int32_t secondsLeft) {
+  return secondsLeft / 60 + 1;
+}
+
 std::string MinutesField(std::int32_t secondsLeft) {
   if (DoorState[ClockRunning] != 1) return DoorText[PausedMark];
-  const std::int32_t minutes = secondsLeft / 60 + 1;
+  const std::int32_t minutes = MinutesFor(secondsLeft);
   const std::string number = std::to_string(minutes);
   return (minutes >= 0 ? " " + number : number) + DoorText[MinutesSuffix];
 }
@@ -39,6 +44,9 @@ void ClockStep() {
   if (DoorState[StatusLineOn] != 0) {
     PutConsoleText(MinutesField(left), 25, 72, DoorState[StatusAttr]);
   }
+  // Once the door is leaving (a goodbye sent by the door's leaving hook) the call is ending
+  // already: the clock neither ends it a second time nor warns.
+  if (DoorSession.Leaving != 0) return;
   if (left <= 0) TimeExpired();
   const int warnAt = DoorState[LowTimeWarnSeconds];
   if (warnAt > left && DoorSession.LowTimeWarned == 0 && warnAt > 0) {
@@ -90,6 +98,10 @@ std::int32_t SecondsLeft() {
   const std::int64_t left =
       static_cast<std::int64_t>(DoorSession.TimeLimitSeconds) - ElapsedSeconds();
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(left, INT32_MIN, INT32_MAX));
+}
+
+std::int32_t MinutesLeft() {
+  return MinutesFor(SecondsLeft());
 }
 
 void StatusUpdate(int mode) {

@@ -52,6 +52,13 @@ void StatusUpdate(int mode);
 // The seconds left of the call now (negative once the time is used up).
 std::int32_t SecondsLeft();
 
+// The minutes left of the call, as the status row shows them: the seconds left divided by 60,
+// truncated, plus 1 (a started minute counts whole): 10 right after a 10-minute call starts, 1 in
+// its last minute, and still 1 at the clock step that finds the time used up and ends the call.
+// Counted afresh at each call, whether the status row shows PausedMark or is not drawn at all;
+// the sysop's minute keys count at once.
+std::int32_t MinutesLeft();
+
 // The clock seconds the call has used since the clock started (the sysop's minute keys count as
 // time used or given back).
 std::int32_t CallSecondsUsed();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "wirefox/door/call_clock.h"
+#include "wirefox/door/door_hooks.h"
 #include "wirefox/door/door_log.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/serial_line.h"
@@ -16,13 +17,17 @@ namespace wirefox {
 
 namespace {
 
+// Which way out the door takes, as the log names it.
+std::string LeaveReason() {
+  return DoorLog.leaveReason.empty() ? "the door ended" : DoorLog.leaveReason;
+}
+
 // The log's lines for the way out: the signals that brought it about, then which way it was and
 // how long the call lasted.
-void LogLeaving() {
+void LogLeaving(const std::string& reason) {
   if (const std::string signals = pc::Current().SignalsReceived(); !signals.empty()) {
     LogEvent("signal: " + signals);
   }
-  const std::string reason = DoorLog.leaveReason.empty() ? "the door ended" : DoorLog.leaveReason;
   const std::int32_t used = std::max<std::int32_t>(CallSecondsUsed(), 0);
   const std::string seconds = std::to_string(used % 60);
   LogEvent("leave: " + reason + ", time used " + std::to_string(used / 60) + ":" +
@@ -43,7 +48,9 @@ void HangUp() {
 void LeaveDoor() {
   if (DoorSession.Leaving == 0) {
     DoorSession.Leaving = 1;  // a second way out while leaving only ends the program
-    LogLeaving();
+    const std::string reason = LeaveReason();
+    LogLeaving(reason);
+    RunLeavingHook(reason);  // the door's goodbye, while the line is still open
     // Emulation 0 or less is plain text: no escape sequence, however the number was written.
     if (DoorSession.Emulation >= 1) SendTextNoRefresh("\x1b[0m");
     if (DoorSession.LocalMode == 1) {

@@ -14,7 +14,9 @@ namespace wirefox {
 // ticks and raises it again. Returns normally.
 void HangUp();
 
-// Ends the program with exit code 0. Does not return.
+// Ends the program with exit code 0. Does not return. Runs once: DoorHooks.beforeLeaving (see
+// door/door_hooks.h) is called with the reason the log gets, before the line is closed; a way out
+// taken while leaving (inside that hook, say) only ends the program.
 [[noreturn]] void LeaveDoor();
 
 // For an error the door cannot recover from: shows `ErrorPrefix` + `text` on the sysop's console

@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "wirefox/door/door_hooks.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/housekeeping.h"
 #include "wirefox/door/serial_line.h"
@@ -37,6 +38,7 @@ std::string ChatOpening() {
 
 void SysopChat() {
   DoorState[InChat] = 1;
+  RunDoorHook(DoorHooks.beforeChat);
   SendLine(ChatOpening());
   ConsoleWrite(DoorText[ChatHintText]);
   SendLine(DoorText[ChatGreetText]);
@@ -93,6 +95,7 @@ void SysopChat() {
   }
   SendLine(DoorText[ChatExitText]);
   DoorState[SysopIntervened] = 1;
+  RunDoorHook(DoorHooks.afterChat);
   DoorState[InChat] = 0;
   RestartIdlePeriod();
 }

@@ -1,6 +1,11 @@
 #include "wirefox/input/sysop_keys.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "wirefox/door/call_clock.h"
+#include "wirefox/door/door_hooks.h"
 #include "wirefox/door/door_log.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/housekeeping.h"
@@ -22,11 +27,32 @@ constexpr int kAltC = -0x2E;
 constexpr int kAltMinus = -0x82;
 constexpr int kAltEquals = -0x83;
 
+// The door's hot keys whose actions are running now: such a key is dropped until its action ends.
+std::vector<int> runningDoorKeys;
+
+void ServeDoorKey(int code) {
+  const std::function<void()>* action = DoorHotKeyAction(code);
+  if (action == nullptr) return;
+  if (std::find(runningDoorKeys.begin(), runningDoorKeys.end(), code) != runningDoorKeys.end())
+    return;
+  runningDoorKeys.push_back(code);
+  struct Done {
+    int code;
+    ~Done() {
+      runningDoorKeys.erase(std::find(runningDoorKeys.begin(), runningDoorKeys.end(), code));
+    }
+  } done{code};
+  // A copy: the action may change the door's keys.
+  const std::function<void()> run = *action;
+  run();
+}
+
 }  // namespace
 
 bool ServeSysopKey() {
   if (AltKeyUp() != 0 || DoorSession.InShell != 0) return false;
-  switch (ConsoleKeyCode()) {
+  const int code = ConsoleKeyCode();
+  switch (code) {
     case kAltR:
     case kAltX:
       if (DoorState[AllowSysopExit] == 1) {
@@ -51,7 +77,8 @@ bool ServeSysopKey() {
       AdjustCallMinutes(+1);
       break;
     default:
-      break;  // any other key pressed with Alt is dropped
+      ServeDoorKey(code);  // one of the door's own keys; any other key pressed with Alt is dropped
+      break;
   }
   return true;
 }

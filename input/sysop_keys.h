@@ -13,7 +13,9 @@
 //   Alt-minus      one minute less for the caller   } when `AllowTimeAdjust` is 1 and
 //   Alt-=          one minute more                  } `ClockRunning` is not 0
 //
-// Any other key pressed with Alt is taken and dropped.
+// The door's own hot keys (DoorHooks.hotKeys, door/door_hooks.h) are served here too, after these:
+// a door key with the code of one of them is never run. Any other key pressed with Alt is taken
+// and dropped.
 #pragma once
 
 namespace wirefox {
@@ -39,7 +41,8 @@ void CheckSysopKeys();
 // idle time: the wait it was opened from starts its inactivity period afresh. With `WatchCarrier`
 // 1 the carrier is watched while the shell runs: when the caller hangs up, kCallerGoneNotice is
 // written at once on the shell's terminal, and when the shell returns the call ends through
-// CarrierLost (the caller is not welcomed back). Does not return then.
+// CarrierLost (the caller is not welcomed back). Does not return then. DoorHooks.beforeShell runs
+// first (with InShell set), DoorHooks.afterShell once the caller is welcomed back.
 void SysopShell();
 
 // What the sysop reads in the shell when the caller hangs up meanwhile.
@@ -47,7 +50,8 @@ extern const char* const kCallerGoneNotice;
 
 // Alt-C: a chat between sysop and caller on one shared line, each side's typing in its own
 // colour, until the sysop presses Escape. The caller's Escape is ignored. The wait it was opened
-// from starts its inactivity period afresh when it ends.
+// from starts its inactivity period afresh when it ends. DoorHooks.beforeChat runs first (with
+// InChat set), DoorHooks.afterChat once "Sysop Chat Mode Ended." is sent.
 void SysopChat();
 
 }  // namespace wirefox

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "wirefox/door/call_clock.h"
+#include "wirefox/door/door_hooks.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/housekeeping.h"
 #include "wirefox/door/serial_line.h"
@@ -34,6 +35,7 @@ const char* const kCallerGoneNotice =
 
 void SysopShell() {
   DoorSession.InShell = 1;
+  RunDoorHook(DoorHooks.beforeShell);
   pc::Platform& platform = pc::Current();
   SendLine(Crlf + DoorText[ShellNotice]);
   pc::ClearPage(platform.Video());  // the interpreter's own cursor stays where it was
@@ -64,6 +66,7 @@ void SysopShell() {
     CarrierLost();
   }
   SendLine(Crlf + DoorText[ShellBackText] + Crlf);
+  RunDoorHook(DoorHooks.afterShell);
   DoorSession.InShell = 0;
   RestartIdlePeriod();
 }

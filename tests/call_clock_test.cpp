@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/housekeeping.h"
+#include "wirefox/input/sysop_keys.h"
 #include "wirefox/output/console_state.h"
 #include "wirefox/output/output_primitives.h"
 #include "wirefox/pc/clock.h"
 #include "wirefox/pc/program_exit.h"
 #include "wirefox/pc/sim_platform.h"
+#include "tests/support/call_fixture.h"
 #include "tests/support/door_fixture.h"
 
 namespace wirefox {
@@ -192,6 +195,55 @@ TEST_F(CallClock, TheMinutesFieldCountsWholeMinutesLeftPlusOne) {
     EXPECT_EQ(Field().substr(0, c.field.size()), c.field);
     EXPECT_EQ(RowAttributes(25).substr(71, c.field.size()), kAttr27.substr(0, c.field.size()));
   }
+}
+
+// MinutesLeft gives the figure the status row shows, at every step of a whole call: from the
+// first minute to the last one and the step that ends the call, and at once after the sysop's
+// minute keys.
+TEST_F(CallClock, MinutesLeftIsTheFigureTheStatusRowShows) {
+  OpenAfresh();
+  DoorState[AllowTimeAdjust] = 1;
+  DoorState[LowTimeWarnSeconds] = 0;
+  const std::uint64_t second = 18;
+  // Mid-minute presses: one minute taken, later two given.
+  sim.At(100 * second + 9, [](pc::SimPlatform& s) { s.PressKey(test::AltKey(test::kScanMinus)); });
+  sim.At(300 * second + 9, [](pc::SimPlatform& s) {
+    s.PressKey(test::AltKey(test::kScanEquals));
+    s.PressKey(test::AltKey(test::kScanEquals));
+  });
+  std::vector<std::int32_t> shown;  // the row's figure, once a step
+  std::vector<std::int32_t> counted;
+  std::int32_t atTheEnd = 0;
+  const int code = [&]() {
+    try {
+      for (;;) {
+        CheckSysopKeys();
+        StatusUpdate(0);
+        shown.push_back(std::stoi(Field().substr(0, 4)));
+        counted.push_back(MinutesLeft());
+        sim.Wait();
+      }
+    } catch (const pc::ProgramExit& exit) {
+      atTheEnd = MinutesLeft();
+      return exit.code;
+    }
+  }();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(counted, shown);
+  ASSERT_GT(shown.size(), 100 * second);
+  EXPECT_EQ(shown.front(), 10);
+  EXPECT_EQ(shown.back(), 1) << "the last minute";
+  EXPECT_EQ(atTheEnd, 1) << "the step that ended the call";
+  // The keys count at once: the minutes given show as rises from one step to the next, the minute
+  // taken in the length of the whole call.
+  std::vector<std::int32_t> jumps;
+  for (std::size_t i = 1; i < shown.size(); ++i) {
+    if (shown[i] != shown[i - 1] - 1 && shown[i] != shown[i - 1])
+      jumps.push_back(shown[i] - shown[i - 1]);
+  }
+  EXPECT_EQ(jumps, (std::vector<std::int32_t>{1, 1})) << "each Alt-= at the step that serves it";
+  // The whole call: 600 seconds, one taken and two given: 660, the first second included.
+  EXPECT_NEAR(static_cast<double>(shown.size()) / second, 660, 2);
 }
 
 // --- The low-time warning --------------------------------------------------------------------
