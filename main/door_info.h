@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "wirefox/door/door_hooks.h"
+
 namespace wirefox {
 
 // How the door is configured by the file named on its command line (CONFIG).
@@ -68,6 +70,11 @@ struct DoorInfo {
   // Lines for --help after the options (each ending in "\n"); the library's own (exit codes) when
   // empty.
   std::string helpEpilogue;
+  // What the door runs around the sysop's chat and shell and before leaving, and its own sysop
+  // hot keys (door/door_hooks.h), put into DoorHooks when the door starts. The standard hooks give
+  // an ANSI or AVATAR caller back the screen the chat or shell drew over; DoorHooksRecord{} runs
+  // nothing of the door's own.
+  DoorHooksRecord hooks = StandardDoorHooks();
 };
 
 }  // namespace wirefox

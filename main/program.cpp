@@ -16,6 +16,7 @@ const DoorInfo& GameDoorInfo() {
     door.version = WIREFOX_VERSION;
     door.title = "Wirefox";
     door.config = DoorConfigKind::kTenItems;
+    door.hooks = DoorHooksRecord{};  // after a chat or shell the game goes on where it stands
     door.description =
         "A BBS door: the BBS starts it for one caller with the name of its configuration file,\n"
         "or with the drop file on the command line (CONFIG may then be left out: its ten items\n"

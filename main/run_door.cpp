@@ -106,6 +106,7 @@ void ApplyNames(const KeywordSettings& settings) {
 
 int RunDoorWithOptions(ProgramOptions options, const DoorInfo& door, const DoorBody& body) {
   DoorSession.ProgramName = door.programName;
+  DoorHooks = door.hooks;
   struct LogCloser {
     ~LogCloser() { CloseDoorLog(); }
   } closeLog;
