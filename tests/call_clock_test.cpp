@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "tests/support/door_fixture.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/housekeeping.h"
 #include "wirefox/output/console_state.h"
@@ -14,7 +15,6 @@
 #include "wirefox/pc/clock.h"
 #include "wirefox/pc/program_exit.h"
 #include "wirefox/pc/sim_platform.h"
-#include "tests/support/door_fixture.h"
 
 namespace wirefox {
 namespace {
