@@ -179,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         LeavingSend{"SetColorOneSendAText", 1, [] { SetColor(14, 1); }, "\x1b[1m"},
         LeavingSend{"MoveCursorForAnAsciiCaller", 0, [] { MoveCursor(5, 10); }, "\r\n"},
         LeavingSend{"EraseLeftOneSendARubOut", 1, [] { EraseLeft(3); }, "\x08 \x08"},
-        LeavingSend{"CursorRight", 0, [] { CursorRight(4); }, "\x1b[4C"}),
+        // A plain-text caller: the cells the console shows there (dots), written again.
+        LeavingSend{"CursorRight", 0, [] { CursorRight(4); }, "...."}),
     [](const ::testing::TestParamInfo<LeavingSend>& info) { return std::string(info.param.name); });
 
 TEST_F(Output, LinesBlankLinesAndClearScreen) {
