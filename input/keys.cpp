@@ -24,6 +24,68 @@ std::string ExtendedKey(std::uint8_t scan) {
   return std::string{'\0', static_cast<char>(scan)};
 }
 
+// The longest caller sequence taken apart: a terminal's sequences are far shorter, and a caller
+// who types ESC [ and then digits by hand does not keep the decoder reading for ever.
+constexpr int kLongestSequence = 16;
+
+// The named key for the final byte of ESC [ x or ESC O x (ANSI-BBS terminals send ESC [ K for
+// End, xterm-like ones ESC [ F, or ESC O x in their application mode); empty for any other.
+std::string KeyOfFinal(const std::string& final) {
+  if (final == "A") return KeyUp;
+  if (final == "B") return KeyDown;
+  if (final == "C") return KeyRight;
+  if (final == "D") return KeyLeft;
+  if (final == "H") return KeyHome;
+  if (final == "K" || final == "F") return KeyEnd;
+  return {};
+}
+
+// The rest of a sequence after ESC [: parameter bytes (0 to 9, ; and the like), then a final
+// byte. ESC [ 1 ~ and ESC [ 7 ~ are Home, ESC [ 4 ~ and ESC [ 8 ~ End (VT220 and rxvt keypads);
+// every other complete sequence is taken whole and gives the empty key. A byte that cannot be
+// part of a sequence (a control byte, or one above 126) ends it and is dropped with it.
+std::string RestOfSequence() {
+  std::string parameters;
+  for (int taken = 0; taken < kLongestSequence; ++taken) {
+    const std::string key = WaitKey();
+    if (key.size() != 1) return {};
+    const auto c = static_cast<unsigned char>(key[0]);
+    if (c >= 0x30 && c <= 0x3F) {  // a parameter byte
+      parameters += key;
+      continue;
+    }
+    if (c < 0x40 || c > 0x7E) return {};  // not a sequence after all
+    if (key == "~") {
+      if (parameters == "1" || parameters == "7") return KeyHome;
+      if (parameters == "4" || parameters == "8") return KeyEnd;
+      return {};
+    }
+    return parameters.empty() ? KeyOfFinal(key) : std::string();
+  }
+  return {};
+}
+
+// A key as ReadKey gives it, with the caller's cursor-key sequences turned into the console's
+// named keys. A lone ESC (nothing follows within a tick) gives KeyEsc when `loneEscape`, else the
+// empty key; ESC followed by anything but "[" or "O", an unknown sequence and console extended
+// keys other than the named ones give the empty key.
+std::string ReadDecodedKey(bool loneEscape) {
+  const std::string key = ReadKey();
+  if (key == KeyEsc) {
+    TickDelay(1);  // the rest of a sequence has a tick to arrive
+    if (KeyWaiting() == 0) return loneEscape ? KeyEsc : std::string();
+    const std::string introducer = WaitKey();
+    if (introducer == "[") return RestOfSequence();
+    if (introducer == "O") return KeyOfFinal(WaitKey());
+    return {};
+  }
+  if (key == KeyUp || key == KeyDown || key == KeyRight || key == KeyLeft || key == KeyHome ||
+      key == KeyEnd || key == KeyDelete)
+    return key;
+  if (key.size() != 1) return {};  // nothing, or another extended key of the console
+  return key;
+}
+
 }  // namespace
 
 void SetKeyStrings() {
@@ -85,26 +147,16 @@ std::string WaitNavKey() {
   }
 }
 
-std::string ReadNavKey() {
-  const std::string key = ReadKey();
-  if (key == KeyEsc) {
-    TickDelay(1);  // the rest of a sequence has a tick to arrive
-    if (KeyWaiting() == 0) return {};
-    if (WaitKey() != "[") return {};
-    const std::string last = WaitKey();
-    if (last == "A") return KeyUp;
-    if (last == "B") return KeyDown;
-    if (last == "C") return KeyRight;
-    if (last == "D") return KeyLeft;
-    if (last == "H") return KeyHome;
-    if (last == "K") return KeyEnd;
-    return {};
+std::string WaitEditKey() {
+  for (;;) {
+    IdleTick();
+    std::string key = ReadDecodedKey(true);
+    if (!key.empty()) return key;
   }
-  if (key == KeyUp || key == KeyDown || key == KeyRight || key == KeyLeft || key == KeyHome ||
-      key == KeyEnd || key == KeyDelete)
-    return key;
-  if (key.size() != 1) return {};  // nothing, or another extended key of the console
-  return key;
+}
+
+std::string ReadNavKey() {
+  return ReadDecodedKey(false);
 }
 
 int ConsoleKeyCode() {

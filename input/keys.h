@@ -15,8 +15,8 @@
 namespace wirefox {
 
 // The named keys, set by SetKeyStrings() when the door opens. A caller's ESC [ A, B, C, D, H
-// and K become KeyUp, KeyDown, KeyRight, KeyLeft, KeyHome and KeyEnd through ReadNavKey;
-// KeyDelete only comes from the console.
+// and K (and the other forms below) become KeyUp, KeyDown, KeyRight, KeyLeft, KeyHome and KeyEnd
+// through ReadNavKey; KeyDelete only comes from the console.
 extern std::string KeyUp;
 extern std::string KeyDown;
 extern std::string KeyRight;
@@ -48,14 +48,24 @@ int KeyWaiting();
 std::string WaitKey();
 
 // Like ReadKey, but a caller's cursor-key sequence becomes the console's key, so that menus and
-// editors treat the arrows alike from both sides. A lone ESC (nothing follows within a tick), ESC
-// with anything but "[", an unknown ESC [ sequence, and console extended keys other than the
+// editors treat the arrows alike from both sides. Taken as one key each:
+//   ESC [ A, B, C, D     KeyUp, KeyDown, KeyRight, KeyLeft (also ESC O A to D)
+//   ESC [ H, ESC [ 1 ~, ESC [ 7 ~, ESC O H                 KeyHome
+//   ESC [ K, ESC [ F, ESC [ 4 ~, ESC [ 8 ~, ESC O F, ESC O K   KeyEnd
+// A lone ESC (nothing follows within a tick), ESC with anything but "[" or "O", any other ESC [
+// sequence (parameter bytes 0x30 to 0x3F, then a final byte 0x40 to 0x7E, all of it taken; a
+// byte that fits neither ends it and goes with it) and console extended keys other than the
 // named ones give the empty key. Waits only inside a sequence.
 std::string ReadNavKey();
 
 // Waits (with the idle housekeeping) until ReadNavKey gives a key that is not empty, and returns
 // it: what menus and editors that move a cursor read.
 std::string WaitNavKey();
+
+// Like WaitNavKey, but a lone ESC (nothing follows within a tick) comes back as KeyEsc: what the
+// text editors read, so that a caller's cursor key arrives as one key and Escape keeps its
+// meaning.
+std::string WaitEditKey();
 
 // The console keyboard itself.
 // The next console key as a number, taken from the buffer: 0 none, 1 to 255 a character, minus

@@ -85,15 +85,18 @@ void LineInput(std::string_view prompt, std::string& result, int foreground, int
   const long long requested = upper ? -static_cast<long long>(maximum) : maximum;
   const auto width = static_cast<std::size_t>(std::min(requested, kWidestField));
   SetColor(foreground, background);
-  if (width > 0) {
+  // A plain-text terminal shows no field colour: its field is not painted, and the cursor stays
+  // where the prompt left it.
+  if (width > 0 && GetEmulation() > 0) {
     SendText(std::string(width, ' '));
     CursorLeft(static_cast<int>(width));  // ESC [ 0 D would still move one column
   }
   for (;;) {
     IdleTick();
-    const std::string key = WaitKey();
+    const std::string key = WaitEditKey();
+    if (key.size() != 1) continue;  // a cursor key from either side, or another console key
     const char c = upper ? pc::AsciiUpper(key[0]) : key[0];
-    if (c == 0) continue;  // an extended key of the console
+    if (c == 0) continue;  // a caller's NUL
     if (c == kReturnByte) {
       SetColor(remembered % 16, remembered / 16);
       SendBlankLines(1);
@@ -193,8 +196,8 @@ void TextBlockInput(std::vector<std::string>& lines, int maximumLines, int colum
   const auto NextRow = [column] { MoveCursor(ConsoleState.CursorRow + 1, column); };
   std::string current;
   while (static_cast<int>(lines.size()) < maximumLines) {
-    const std::string key = WaitKey();
-    if (key.size() != 1) continue;  // a 2-byte console key
+    const std::string key = WaitEditKey();
+    if (key.size() != 1) continue;  // a cursor key from either side, or another console key
     const char c = key[0];
     if (c == kReturnByte) {
       lines.push_back(current);

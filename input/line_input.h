@@ -22,22 +22,24 @@ namespace wirefox {
 // One line of free text in a coloured field.
 //
 // Sends `prompt`, paints a field of the width in `foreground` on `background` (PC colour numbers,
-// as SetColor takes them) and puts the cursor at its start with ESC [ <width> D, which is sent
-// in every emulation. Then reads keys with WaitKey, so that keys are taken as they arrive, without
-// decoding cursor sequences:
+// as SetColor takes them) and puts the cursor at its start with ESC [ <width> D. A plain-text
+// caller (emulation 0 or less) gets no field and no cursor move: the entry starts right after the
+// prompt. Then reads keys with WaitEditKey, so that a cursor key from either side is one key:
 //
 //   Return      puts back the colour the console had before the prompt, sends a line end, and
 //               returns; `result` holds the text typed (possibly empty)
 //   Escape      erases the whole entry (backspace, blank, backspace per character) and empties it
 //   Backspace   (byte 8, or DEL, 127) drops and erases the last character; nothing when the
 //               entry is empty
-//   byte 0      ignored: this is how every extended key of the console (cursor keys, function
-//               keys) starts; a caller's NUL is ignored too
+//   cursor keys ignored: a caller's arrow, Home or End (ESC [ A and the like, see ReadNavKey),
+//               any other ESC [ sequence, and every extended key of the console (cursor keys,
+//               function keys) leave the entry as it was and echo nothing
+//   byte 0      a caller's NUL is ignored
 //   any other   echoed and appended while the entry is shorter than the width; a full field
 //               ignores further bytes silently. Other control bytes are ordinary characters here.
 //
-// A caller's cursor key arrives as ESC [ and a letter: the ESC clears the field, and "[" and the
-// letter are then typed into it.
+// Escape is an ESC that nothing follows within a tick; an ESC with the rest of a sequence behind it
+// is that sequence.
 //
 // `maximum` is the field's width, which is also the longest entry. A negative value gives a field
 // of -maximum and upper-cases every key before use (ASCII a to z only; other bytes stay as they
@@ -58,7 +60,9 @@ int IsMaskSlot(std::string_view mask, int position);
 // character; every other character is a literal that is shown and kept in place. The field is
 // sent at the cursor with blanks in the slots, and the cursor goes to the first slot; literals are
 // stepped over by writing them again. Keys are read with ReadNavKey, so the caller's ESC [ C,
-// ESC [ D, ESC [ H and ESC [ K act like the console's Right, Left, Home and End:
+// ESC [ D, ESC [ H and ESC [ K (and their other forms) act like the console's Right, Left, Home
+// and End; the cursor moves with CursorLeft and CursorRight, which a plain-text caller gets as
+// backspaces and the field's characters written again:
 //
 //   a digit     into a "9" or "x" slot at the cursor, then the cursor moves on
 //   a printable character (bytes 33 to 126 and 128 to 255; upper and lower case as typed)
@@ -81,7 +85,8 @@ int MaskedInput(std::string_view mask, std::string& result);
 //
 // `lines` is emptied first and then receives the lines as they are finished: lines[0] is the first
 // line, lines[1] the second and so on, at most `maximumLines` of them. Keys are read with
-// WaitKey; 2-byte console keys are skipped.
+// WaitEditKey: cursor keys from either side (a caller's arrow, Home or End, any other ESC [
+// sequence) and the console's other extended keys are skipped, with nothing echoed.
 //
 //   Return      finishes the line; the cursor goes to `column` of the next row (no line end is
 //               sent)

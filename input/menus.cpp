@@ -19,6 +19,67 @@ std::string Blanks(int count) {
   return std::string(static_cast<std::size_t>(std::max(count, 0)), ' ');
 }
 
+bool IsDigit(const std::string& key) {
+  return key.size() == 1 && key[0] >= '0' && key[0] <= '9';
+}
+
+bool IsBackspaceKey(const std::string& key) {
+  return key == "\b" || key == "\x7f";
+}
+
+// The plain-text form of both menus, for a caller whose terminal has no cursor movement: the
+// items one a line, numbered from 1, then "Choice [p]: " on the next. The caller types an item's
+// number (echoed; Backspace takes a digit back) and Return, or Return alone for item `preset`; a
+// number that no further digit could make a larger item number chooses at once, so that a menu
+// of up to 9 items takes one key. A number that names no item is rubbed out. With `hotKeys`, a
+// key other than a digit that is the first character of an item (letter case counts; the first
+// such item) chooses it at once, while no digit is typed. Cursor keys do nothing here. Ends with
+// a line end; returns the item's number.
+int PlainMenu(const std::vector<std::string>& list, int count, int preset, bool hotKeys) {
+  if (ConsoleState.CursorColumn > ConsoleState.WindowLeft) SendBlankLines(1);
+  const int digits = static_cast<int>(NumText(count).size());
+  for (int i = 1; i <= count; ++i) {
+    const std::string number = NumText(i);
+    SendLine(Blanks(2 + digits - static_cast<int>(number.size())) + number + ") " +
+             list[static_cast<std::size_t>(i - 1)]);
+  }
+  SendText("Choice [" + NumText(preset) + "]: ");
+  std::string typed;
+  const auto chosen = [](int number) {
+    SendBlankLines(1);
+    return number;
+  };
+  for (;;) {
+    const std::string key = WaitNavKey();
+    if (IsDigit(key)) {
+      typed += key;
+      SendText(key);
+      const long value = std::stol(typed);
+      if (value * 10 <= count && value > 0) continue;  // a longer number may follow
+      if (value >= 1 && value <= count) return chosen(static_cast<int>(value));
+      EraseLeft(static_cast<int>(typed.size()));
+      typed.clear();
+    } else if (key == "\r") {
+      if (typed.empty()) return chosen(preset);
+      // Only a number that could still grow is left typed, and that is an item's number.
+      return chosen(std::stoi(typed));
+    } else if (IsBackspaceKey(key)) {
+      if (!typed.empty()) {
+        typed.pop_back();
+        EraseLeft(1);
+      }
+    } else if (hotKeys && typed.empty() && key.size() == 1) {
+      for (int i = 1; i <= count; ++i) {
+        const std::string& text = list[static_cast<std::size_t>(i - 1)];
+        if (!text.empty() && text[0] == key[0]) {
+          SendText(key);
+          return chosen(i);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void SplitItems(std::string_view text, std::vector<std::string>& list, int& count,
@@ -45,6 +106,11 @@ void SelectMenu(std::string_view items, int initial, int& result) {
   if (n < 1 || n > kSelectMenuItems) {
     FatalError("SelectMenu was given " + NumText(n) + " items; it shows 1 to " +
                NumText(kSelectMenuItems));
+  }
+  if (GetEmulation() <= 0) {
+    result = PlainMenu(list, n, std::clamp(initial, 1, n), false);
+    SetColor(14, 1);
+    return;
   }
   // Item i (from 0) starts `offset[i]` columns after the bar's start: each item takes its length
   // plus four blanks, and one black column follows it.
@@ -109,6 +175,11 @@ void BoxMenu(std::string_view title, const std::vector<std::string>& items, int 
   }
   const int oldForeground = ConsoleState.Attribute % 16;
   const int oldBackground = ConsoleState.Attribute / 16;
+  if (GetEmulation() <= 0) {
+    SendLine(title);
+    result = PlainMenu(items, count, 1, true);
+    return;
+  }
   const auto item = [&items](int number) -> const std::string& {
     return items[static_cast<std::size_t>(number - 1)];
   };

@@ -36,8 +36,13 @@ void SplitItems(std::string_view text, std::vector<std::string>& list, int& coun
 // nearest item. A menu of no items or of more than kSelectMenuItems is a fault of the door that
 // asks for it: the door leaves through FatalError with a message that says so.
 //
-// Plain-text callers get the same steps; their cursor moves only down and right, so the brackets
-// they see are drawn further along the line.
+// A plain-text caller (emulation 0 or less), whose terminal has no cursor movement, gets the
+// numbered form instead, with no escape byte: the items one a line ("  1) QUIT"), then
+// "Choice [i]: " with `initial` as the preset. The caller types an item's number and Return, or
+// Return alone for the preset; a number that no further digit could make a larger item number
+// chooses at once (any digit of a menu of up to 9 items). A number that names no item is rubbed
+// out, Backspace (8 or DEL) takes a digit back, every other key (the cursor keys too) does
+// nothing. The menu ends with a line end.
 void SelectMenu(std::string_view items, int initial, int& result);
 
 // A vertical list in a box centred on the screen from row `top` down, the title on the top border,
@@ -57,6 +62,11 @@ void SelectMenu(std::string_view items, int initial, int& result);
 //
 // `items` holds the items from items[0] on; `count` says how many to show. A count below 1 or
 // beyond the list is a fault of the door that asks for it: the door leaves through FatalError.
+//
+// A plain-text caller (emulation 0 or less) gets no box and no escape byte: the title on a line of
+// its own, then the numbered form of SelectMenu with item 1 as the preset. Digits are item
+// numbers there; any other key that is an item's first character (letter case counts, the first
+// such item) chooses that item at once, as in the box.
 void BoxMenu(std::string_view title, const std::vector<std::string>& items, int count, int& result,
              int normal, int hot, int background, int top, int style, int shadow);
 

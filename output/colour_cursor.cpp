@@ -1,10 +1,14 @@
 #include "wirefox/output/colour_cursor.h"
 
+#include <algorithm>
 #include <string>
 
+#include "wirefox/door/call_clock.h"
 #include "wirefox/door/door_tables.h"
+#include "wirefox/door/serial_line.h"
 #include "wirefox/output/console_state.h"
 #include "wirefox/output/output_primitives.h"
+#include "wirefox/pc/platform.h"
 
 namespace wirefox {
 
@@ -80,11 +84,34 @@ std::string CenterText(std::string_view text) {
 }
 
 void CursorLeft(int count) {
-  SendText("\x1b[" + NumText(count) + "D");
+  if (Emulation() > 0) {
+    SendText("\x1b[" + NumText(count) + "D");
+    return;
+  }
+  // A plain-text terminal steps back with backspaces, which leave the characters standing; the
+  // console's interpreter would blank them, so the mirror gets the same move as a sequence.
+  const int steps = std::min(count, ConsoleState.CursorColumn - ConsoleState.WindowLeft);
+  if (steps < 1) return;
+  SendToCaller(std::string(static_cast<std::size_t>(steps), '\b'));
+  ConsoleWrite("\x1b[" + NumText(steps) + "D");
+  StatusUpdate(0);
 }
 
 void CursorRight(int count) {
-  SendText("\x1b[" + NumText(count) + "C");
+  if (Emulation() > 0) {
+    SendText("\x1b[" + NumText(count) + "C");
+    return;
+  }
+  // A plain-text terminal has no move to the right that leaves the screen as it is: the
+  // characters already there (the console is a copy of the caller's screen) are written again.
+  const int steps = std::min(count, ConsoleState.WindowRight - ConsoleState.CursorColumn);
+  std::string again;
+  for (int i = 1; i <= steps; ++i) {
+    const std::uint8_t c =
+        pc::Current().Video().CharAt(ConsoleState.CursorRow, ConsoleState.CursorColumn + i - 1);
+    again.push_back(c < 32 || c == 127 ? ' ' : static_cast<char>(c));
+  }
+  if (!again.empty()) SendText(again);
 }
 
 void EraseLeft(int count) {

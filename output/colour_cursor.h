@@ -24,8 +24,14 @@ void MoveCursor(int row, int column);
 // get no movement at all: they start where the cursor stands (ANSI), at column 1 of the current
 // row (AVATAR) or at the start of the line (ASCII).
 std::string CenterText(std::string_view text);
+// Cursor moves along the row: ESC [ n D and ESC [ n C for ANSI and AVATAR callers. A plain-text
+// caller gets no escape byte: it steps left with backspaces (BS, which leave the characters
+// standing; the console's mirror gets the same move) and right by the characters already there,
+// written again (the console's copy of the caller's screen says which, a control byte as a
+// blank). Neither goes past the edge of the console's window.
 void CursorLeft(int count);
 void CursorRight(int count);
+// Backspace, blank, backspace, `count` times: erases the characters left of the cursor.
 void EraseLeft(int count);
 // Decimal text without blanks: "-12", "0".
 std::string NumText(int value);

@@ -40,7 +40,7 @@ void SendBlankLines(int count) {
 }
 
 void ClearScreen() {
-  SendText(DoorSession.Emulation == 1 ? std::string_view("\x1b[0m\x1b[2J") : FormFeed);
+  SendText(DoorSession.Emulation == 1 ? std::string_view("\x1b[0m\x1b[2J\x1b[H") : FormFeed);
   StatusUpdate(0);
   StatusUpdate(1);
 }

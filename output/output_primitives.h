@@ -19,9 +19,10 @@ void SendTextNoRefresh(std::string_view text);
 void SendLine(std::string_view text);
 // `count` line ends, one send each; nothing below 1.
 void SendBlankLines(int count);
-// Clears the caller's screen ("\e[0m\e[2J" for ANSI, ^L otherwise), then redraws the status rows.
+// Clears the caller's screen, then redraws the status rows. An ANSI caller gets "\e[0m\e[2J\e[H":
+// ANSI-BBS terminals home the cursor on ESC [ 2 J, xterm-like ones do not, so the cursor is sent
+// home as well. AVATAR and plain-text callers get ^L.
 void ClearScreen();
-
 // Blanks all 25 rows of the console's screen and puts the hardware cursor at row 1, column 1.
 // Nothing is sent to the caller and the interpreter's own cursor stays where it is.
 void ClearLocalScreen();

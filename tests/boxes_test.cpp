@@ -6,10 +6,10 @@
 
 #include <string>
 
+#include "tests/support/call_fixture.h"
 #include "wirefox/output/colour_cursor.h"
 #include "wirefox/output/console_state.h"
 #include "wirefox/pc/video.h"
-#include "tests/support/call_fixture.h"
 
 namespace wirefox {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sim_fixture.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/output/console_state.h"
-#include "tests/support/sim_fixture.h"
 
 namespace wirefox {
 namespace {

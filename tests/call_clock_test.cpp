@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/call_fixture.h"
+#include "tests/support/door_fixture.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/housekeeping.h"
 #include "wirefox/input/sysop_keys.h"
@@ -16,8 +18,6 @@
 #include "wirefox/pc/clock.h"
 #include "wirefox/pc/program_exit.h"
 #include "wirefox/pc/sim_platform.h"
-#include "tests/support/call_fixture.h"
-#include "tests/support/door_fixture.h"
 
 namespace wirefox {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/sim_fixture.h"
 #include "wirefox/main/config_file.h"
 #include "wirefox/main/door_state.h"
 #include "wirefox/main/startup_failure.h"
-#include "tests/support/sim_fixture.h"
 
 namespace wirefox {
 namespace {

@@ -8,8 +8,8 @@
 #include <tuple>
 #include <vector>
 
-#include "wirefox/door/door_tables.h"
 #include "tests/support/sim_fixture.h"
+#include "wirefox/door/door_tables.h"
 
 namespace wirefox {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "wirefox/pc/dos_files.h"
 #include "tests/support/sim_fixture.h"
+#include "wirefox/pc/dos_files.h"
 
 namespace wirefox {
 namespace {

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/sim_fixture.h"
 #include "wirefox/main/door_state.h"
 #include "wirefox/main/drop_files.h"
 #include "wirefox/main/startup.h"
 #include "wirefox/main/startup_failure.h"
 #include "wirefox/pc/sim_platform.h"
-#include "tests/support/sim_fixture.h"
 
 namespace wirefox {
 namespace {

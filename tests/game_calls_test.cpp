@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "wirefox/door/call_clock.h"
-#include "wirefox/door/door_tables.h"
 #include "game/game_script.h"
 #include "game/game_state.h"
+#include "tests/support/call_fixture.h"
+#include "tests/support/game_fixture.h"
+#include "wirefox/door/call_clock.h"
+#include "wirefox/door/door_tables.h"
 #include "wirefox/main/door_state.h"
 #include "wirefox/main/drop_files.h"
 #include "wirefox/main/event_timer.h"
-#include "tests/support/call_fixture.h"
-#include "tests/support/game_fixture.h"
 
 namespace wirefox {
 namespace {
@@ -432,7 +432,7 @@ TEST_F(Calls, TheFrontEndShowsTheCallersSpeedAsTheDropFileGaveIt) {
     OnlyLeft(kBbsFrontEnd);
     EXPECT_FALSE(Dial().dropped);
     EXPECT_EQ(Count(sim.TakeSent(),
-                    "CONNECT Handshaking in progress Standby.. " + speed + "\x1b[0m\x1b[2J"),
+                    "CONNECT Handshaking in progress Standby.. " + speed + "\x1b[0m\x1b[2J\x1b[H"),
               1);
   }
 }

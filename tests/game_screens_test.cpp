@@ -12,12 +12,12 @@
 
 #include "game/game_random.h"
 #include "game/game_state.h"
+#include "tests/support/call_fixture.h"
+#include "tests/support/game_fixture.h"
 #include "wirefox/main/door_state.h"
 #include "wirefox/output/colour_cursor.h"
 #include "wirefox/pc/clock.h"
 #include "wirefox/pc/video.h"
-#include "tests/support/call_fixture.h"
-#include "tests/support/game_fixture.h"
 
 namespace wirefox {
 namespace {
@@ -29,7 +29,7 @@ using test::kScanX;
 const std::string kReset = "\x1b[0m", kBlink = "\x1b[5m", kBold = "\x1b[1m", kRed = "\x1b[31m",
                   kGreen = "\x1b[32m", kYellow = "\x1b[33m", kMagenta = "\x1b[35m",
                   kCyan = "\x1b[36m", kWhite = "\x1b[37m";
-const std::string kAnsiClear = "\x1b[0m\x1b[2J";
+const std::string kAnsiClear = "\x1b[0m\x1b[2J\x1b[H";
 
 // The prompts of the screens, as the caller sees them.
 using test::kDisclaimerPrompt;

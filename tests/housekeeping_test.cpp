@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/call_fixture.h"
 #include "wirefox/door/call_clock.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/leaving.h"
@@ -21,7 +22,6 @@
 #include "wirefox/input/keys.h"
 #include "wirefox/input/sysop_keys.h"
 #include "wirefox/output/output_primitives.h"
-#include "tests/support/call_fixture.h"
 
 namespace wirefox {
 namespace {

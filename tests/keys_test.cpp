@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/call_fixture.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/housekeeping.h"
 #include "wirefox/door/serial_line.h"
-#include "tests/support/call_fixture.h"
 
 namespace wirefox {
 namespace {

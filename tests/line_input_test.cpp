@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/call_fixture.h"
 #include "wirefox/door/call_clock.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/serial_line.h"
@@ -16,7 +17,6 @@
 #include "wirefox/output/colour_cursor.h"
 #include "wirefox/output/console_state.h"
 #include "wirefox/output/output_primitives.h"
-#include "tests/support/call_fixture.h"
 
 namespace wirefox {
 namespace {
@@ -127,19 +127,14 @@ TEST_F(LineEditor, LineInputEditsTheField) {
       {"Backspace on an empty entry sends nothing", 8, {"\b\bx\r"}, "x", "x"},
       {"Escape erases the whole entry",
        8,
-       {"abc\x1b"
-        "de\r"},
+       {"abc", "\x1b", "de\r"},
        "de",
        "abc" + Times(3, kRubOut) + "de"},
-      {"Escape on an empty entry sends nothing", 8, {"\x1b\r"}, "", ""},
+      {"Escape on an empty entry sends nothing", 8, {"\x1b", "\r"}, "", ""},
       {"upper-cased, ASCII letters only", -20, {"a1b\xe4{z\r"}, "A1B\xe4{Z", "A1B\xe4{Z"},
       {"a caller's NUL is ignored", 8, {"\0a\r"s}, "a", "a"},
       {"a console cursor key is ignored", 8, {"a", kUp, kF1, "b\r"}, "ab", "ab"},
-      {"the caller's cursor-up clears the field and types [A",
-       8,
-       {"ab\x1b[A\r"},
-       "[A",
-       "ab" + Times(2, kRubOut) + "[A"},
+      {"the caller's cursor-up is one key, ignored", 8, {"ab\x1b[Ac\r"}, "abc", "abc"},
       {"Return on an empty field", 8, {"\r"}, "", ""},
   };
   for (const Case& c : cases) {
@@ -156,8 +151,9 @@ TEST_F(LineEditor, LineInputEditsTheField) {
 }
 
 // The field's set-up and the Return in each emulation, from bright green on black: the field is
-// painted in the field colours with the cursor back at its start (ESC [ 8 D even for ASCII), and
-// Return goes back to the remembered colour on a new line.
+// painted in the field colours with the cursor back at its start (for ANSI and AVATAR; a
+// plain-text terminal, which shows no colour, gets no field and no cursor move), and Return goes
+// back to the remembered colour on a new line.
 TEST_F(LineEditor, LineInputSetsUpTheFieldAndReturnsInTheRememberedColour) {
   struct Case {
     const char* what;
@@ -168,7 +164,7 @@ TEST_F(LineEditor, LineInputSetsUpTheFieldAndReturnsInTheRememberedColour) {
   };
   const std::string field = Blanks(8) + "\x1b[8D";
   const Case cases[] = {
-      {"ASCII", 0, "? " + field + "\r\n", 0x07, 0x07},
+      {"ASCII", 0, "? \r\n", 0x07, 0x07},
       {"ANSI", 1, "? \x1b[0m\x1b[31m\x1b[44m" + field + "\x1b[1m\x1b[32m\x1b[40m\r\n", 0x14, 0x0A},
       {"AVATAR", 2, "? \x16\x01\x14" + field + "\x16\x01\x0a\r\n", 0x14, 0x0A},
   };
@@ -452,19 +448,11 @@ TEST_F(LineEditor, TextBlockInputWrapsAndEnds) {
        3,
        10,
        0,
-       {"ab\x1b"
-        "cd\r"},
+       {"ab", "\x1b", "cd\r"},
        {"ab"},
        "ab",
        3},
-      {"Escape ignored",
-       1,
-       10,
-       1,
-       {"ab\x1b"
-        "cd\r"},
-       {"abcd"},
-       "abcd" + next},
+      {"Escape ignored", 1, 10, 1, {"ab", "\x1b", "cd\r"}, {"abcd"}, "abcd" + next},
       {"the last line full ends the entry",
        2,
        10,
@@ -650,6 +638,102 @@ TEST_F(LineEditor, DelActsAsBackspaceInEveryEditorFromBothSides) {
       EXPECT_EQ(del.cells, backspace.cells);
     }
   }
+}
+
+// --- Cursor keys in the editors -----------------------------------------------------------------
+
+// A caller's cursor key (each form a terminal sends) typed in the middle of an entry is one key:
+// LineInput and TextBlockInput ignore it, so the answer reads as if it had not been typed and the
+// caller sees nothing for it: what is sent is what typing the same answer without it sends.
+// MaskedInput ignores Up and Down (and sequences it has no use for); Home followed by End brings
+// its cursor back. Escape alone keeps its meaning: it empties LineInput's entry, ends a text
+// block, and is ignored by MaskedInput.
+TEST_F(LineEditor, CursorKeysInTheMiddleOfTypingLeaveTheAnswer) {
+  const std::vector<std::string> sequences = {
+      "\x1b[A",  "\x1b[B",  "\x1b[C",  "\x1b[D",  "\x1b[H",   "\x1b[K",   "\x1b[F",
+      "\x1b[1~", "\x1b[4~", "\x1b[7~", "\x1b[8~", "\x1bOA",   "\x1bOD",   "\x1bOH",
+      "\x1bOF",  "\x1b[2~", "\x1b[3~", "\x1b[5~", "\x1b[11~", "\x1b[1;5C"};
+  struct Editor {
+    const char* what;
+    int emulation;
+    std::function<std::string()> edit;
+    std::string end;  // the key that ends it
+  };
+  const Editor editors[] = {
+      {"LineInput, ANSI", 1, [] { return EditLine(8); }, "\r"},
+      {"LineInput, ASCII", 0, [] { return EditLine(8); }, "\r"},
+      {"LineInput, upper-cased", 1, [] { return EditLine(-8); }, "\r"},
+      {"TextBlockInput", 1, EditBlock, "\x1b"},
+      {"TextBlockInput, ASCII", 0, EditBlock, "\x1b"},
+  };
+  const auto run = [this](const Editor& e, const std::vector<std::string>& keys) {
+    Afresh(e.emulation);
+    MoveCursor(3, 1);
+    sim.TakeSent();
+    Type(keys);
+    const std::string result = e.edit();
+    EXPECT_EQ(sim.PendingCallerBytes(), 0u) << "every byte was taken";
+    return std::make_pair(result, sim.TakeSent());
+  };
+  for (const Editor& e : editors) {
+    const auto plain = run(e, {"ab", "c", e.end});
+    for (const std::string& sequence : sequences) {
+      SCOPED_TRACE(std::string(e.what) + ", " + sequence.substr(1));
+      const auto typed = run(e, {"ab", sequence, "c", e.end});
+      EXPECT_EQ(typed.first, plain.first);
+      EXPECT_EQ(typed.second, plain.second);
+    }
+  }
+
+  const std::string mask = "xxxx";
+  const std::vector<std::vector<std::string>> maskKeys = {{"\x1b[A"},
+                                                          {"\x1b[B"},
+                                                          {"\x1bOA"},
+                                                          {"\x1b[2~"},
+                                                          {"\x1b[1;5C"},
+                                                          {"\x1b[11~"},
+                                                          {"\x1b[H", "\x1b[K"},
+                                                          {"\x1b[1~", "\x1b[4~"},
+                                                          {"\x1bOH", "\x1bOF"},
+                                                          {"\x1b[7~", "\x1b[F"},
+                                                          {"\x1b"}};
+  for (const auto& middle : maskKeys) {
+    SCOPED_TRACE("MaskedInput, " + middle[0].substr(1));
+    Afresh();
+    std::vector<std::string> keys = {"abc"};
+    keys.insert(keys.end(), middle.begin(), middle.end());
+    keys.insert(keys.end(), {"d", "\r"});
+    Type(keys);
+    std::string result;
+    MaskedInput(mask, result);
+    EXPECT_EQ(result, "abcd");
+    EXPECT_EQ(sim.PendingCallerBytes(), 0u) << "every byte was taken";
+  }
+}
+
+// Escape alone still does what it did in each editor, and an Escape typed just after the entry's
+// last key is still Escape (it waits a tick for the rest of a sequence that does not come).
+TEST_F(LineEditor, EscapeAloneKeepsItsMeaningInEveryEditor) {
+  Afresh();
+  Type({"ab", "\x1b", "c\r"});
+  EXPECT_EQ(EditLine(8), "c");
+
+  Afresh();
+  Type({"ab", "\x1b"});
+  EXPECT_EQ(EditBlock(), "ab");
+
+  Afresh();
+  Type({"ab", "\x1b", "c", "\x1b"});
+  std::vector<std::string> lines;
+  sim.After(30, [](pc::SimPlatform& s) { s.CallerSends("\r"); });
+  TextBlockInput(lines, 1, 1, 10, 1);  // Escape ignored: Return ends the only line
+  EXPECT_EQ(lines, std::vector<std::string>{"abc"});
+
+  Afresh();
+  Type({"ab", "\x1b", "cd", "\r"});
+  std::string result;
+  MaskedInput("xxxx", result);
+  EXPECT_EQ(result, "abcd");
 }
 
 // --- The call ending while an editor waits ----------------------------------------------------

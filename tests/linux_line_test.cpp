@@ -20,11 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
+#include "tests/support/terminal_io.h"
 #include "wirefox/pc/linux_line.h"
 #include "wirefox/pc/linux_platform.h"
 #include "wirefox/pc/process_signals.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/terminal_io.h"
 
 namespace wirefox {
 namespace {

@@ -18,11 +18,11 @@
 #include <optional>
 #include <thread>
 
+#include "tests/support/temp_dir.h"
+#include "tests/support/terminal_io.h"
 #include "wirefox/pc/clock.h"
 #include "wirefox/pc/linux_platform.h"
 #include "wirefox/pc/process_signals.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/terminal_io.h"
 
 namespace wirefox {
 namespace {

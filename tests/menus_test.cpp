@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/call_fixture.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/serial_line.h"
 #include "wirefox/output/colour_cursor.h"
 #include "wirefox/output/console_state.h"
 #include "wirefox/pc/video.h"
-#include "tests/support/call_fixture.h"
 
 namespace wirefox {
 namespace {
@@ -198,20 +198,6 @@ TEST_F(Menus, TheBracketsFrameTheChosenItemExactly) {
     EXPECT_EQ(rows[k][static_cast<std::size_t>(column) + items[k].size() + 1], ']');
     column += static_cast<int>(items[k].size()) + 5;
   }
-}
-
-// A plain-text caller gets the same steps: the bar, then the brackets where the cursor can still
-// go (only down and right).
-TEST_F(Menus, APlainTextCallerGetsTheBarAndBrackets) {
-  Open(0);
-  AtBarStart();
-  Script({Console("\r")});
-  int result = 0;
-  SelectMenu("QUIT;Dial Next Number", 2, result);
-  EXPECT_EQ(result, 2);
-  const std::string sent = sim.TakeSent();
-  EXPECT_EQ(sent, "  QUIT     Dial Next Number   [Dial Next Number]")
-      << "no escape sequence reaches a plain-text caller";
 }
 
 // A bar of no items or of more than ten is refused before anything is drawn: the door says why

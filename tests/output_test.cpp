@@ -3,13 +3,13 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/door_fixture.h"
 #include "wirefox/door/call_clock.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/output/colour_cursor.h"
 #include "wirefox/output/console_state.h"
 #include "wirefox/output/output_primitives.h"
 #include "wirefox/pc/program_exit.h"
-#include "tests/support/door_fixture.h"
 
 namespace wirefox {
 namespace {
@@ -128,7 +128,8 @@ TEST_F(Output, OnlyWhatReachesTheCallerThroughSendTextStepsTheClock) {
       {"MoveCursor for an ASCII caller, to where it stands", 0, [] { MoveCursor(1, 1); }, false},
       {"CenterText", 1, [] { CenterText("x"); }, false},
       {"EraseLeft(0)", 1, [] { EraseLeft(0); }, false},
-      {"CursorLeft(1)", 0, [] { CursorLeft(1); }, true},
+      {"CursorLeft(1)", 1, [] { CursorLeft(1); }, true},
+      {"CursorLeft(1) for an ASCII caller in column 1", 0, [] { CursorLeft(1); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -178,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         LeavingSend{"SetColorOneSendAText", 1, [] { SetColor(14, 1); }, "\x1b[1m"},
         LeavingSend{"MoveCursorForAnAsciiCaller", 0, [] { MoveCursor(5, 10); }, "\r\n"},
         LeavingSend{"EraseLeftOneSendARubOut", 1, [] { EraseLeft(3); }, "\x08 \x08"},
-        LeavingSend{"CursorRight", 0, [] { CursorRight(4); }, "\x1b[4C"}),
+        // A plain-text caller: the cells the console shows there (dots), written again.
+        LeavingSend{"CursorRight", 0, [] { CursorRight(4); }, "...."}),
     [](const ::testing::TestParamInfo<LeavingSend>& info) { return std::string(info.param.name); });
 
 TEST_F(Output, LinesBlankLinesAndClearScreen) {
@@ -210,7 +212,7 @@ TEST_F(Output, ClearScreenClearsTheWindowAndRedrawsTheStatusRows) {
   const Case cases[] = {
       {-1, "\x0c", 3, ""},
       {0, "\x0c", 3, ""},
-      {1, "\x1b[0m\x1b[2J", 7, ""},
+      {1, "\x1b[0m\x1b[2J\x1b[H", 7, ""},
       {2, "\x0c", 3, "\x16\x01\x07"},
       {9, "\x0c", 3, "\x16\x01\x07"},
   };
@@ -370,7 +372,7 @@ TEST_F(Output, SetEmulationChangesTheLanguageOfWhatFollows) {
   SetColor(14, 1);
   SetEmulation(1);
   ClearScreen();
-  EXPECT_EQ(sim.TakeSent(), "\x16\x08\x05\x0a\x1b[0m\x1b[2J");
+  EXPECT_EQ(sim.TakeSent(), "\x16\x08\x05\x0a\x1b[0m\x1b[2J\x1b[H");
 }
 
 // --- Cursor ----------------------------------------------------------------------------------
@@ -453,20 +455,37 @@ TEST_F(Output, CenterTextInEachEmulation) {
   }
 }
 
-// The line editor's moves are ANSI whatever the emulation; the console follows them.
-TEST_F(Output, CursorLeftAndRightSendTheAnsiMoveInEveryEmulation) {
-  for (int emulation : {0, 1, 2}) {
-    SCOPED_TRACE(emulation);
-    OpenAfresh(emulation);
-    ConsoleWrite("\x1b[4;20H");
+// The line editor's moves: ANSI for ANSI and AVATAR callers; a plain-text caller gets
+// backspaces to the left and, to the right, the characters the console shows there written again
+// (the console's copy is not blanked by the backspaces). The console follows every move, and none
+// goes past the window's edge for a plain-text caller.
+TEST_F(Output, CursorLeftAndRightMoveInTheCallersLanguage) {
+  struct Case {
+    int emulation;
+    std::string left5, right12, left0, left99;
+  };
+  const Case cases[] = {
+      {0, "\b\b\b\b\b", "opqrstuvwxyz", "", std::string(26, '\b')},
+      {-1, "\b\b\b\b\b", "opqrstuvwxyz", "", std::string(26, '\b')},
+      {1, "\x1b[5D", "\x1b[12C", "\x1b[0D", "\x1b[99D"},
+      {2, "\x1b[5D", "\x1b[12C", "\x1b[0D", "\x1b[99D"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.emulation);
+    OpenAfresh(c.emulation);
+    ConsoleWrite("\x1b[4;1Habcdefghijklmnopqrstuvwxyz\x1b[4;20H");
     CursorLeft(5);
-    EXPECT_EQ(sim.TakeSent(), "\x1b[5D");
+    EXPECT_EQ(sim.TakeSent(), c.left5);
     EXPECT_EQ(ConsoleState.CursorColumn, 15);
     CursorRight(12);
-    EXPECT_EQ(sim.TakeSent(), "\x1b[12C");
+    EXPECT_EQ(sim.TakeSent(), c.right12);
     EXPECT_EQ(ConsoleState.CursorColumn, 27);
     CursorLeft(0);
-    EXPECT_EQ(sim.TakeSent(), "\x1b[0D");
+    EXPECT_EQ(sim.TakeSent(), c.left0);
+    CursorLeft(99);
+    EXPECT_EQ(sim.TakeSent(), c.left99);
+    EXPECT_EQ(ConsoleState.CursorColumn, 1);
+    EXPECT_EQ(sim.RowText(4).substr(0, 26), "abcdefghijklmnopqrstuvwxyz") << "nothing blanked";
   }
 }
 

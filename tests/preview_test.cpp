@@ -105,7 +105,7 @@ TEST(PreviewRefuses, NothingThatIsAScreenFileHoweverLarge) {
   std::string screen = "\x1b[2J";
   for (int k = 0; k < 1021; ++k)
     screen += "\x1b[0m";
-  screen += "\x1b[m\x1b[m";  // 4094 bytes so far
+  screen += "\x1b[m\x1b[m";                  // 4094 bytes so far
   screen += "\x1b[3;5H\x1b[1;33mHello\xfe";  // the first sequence begins two bytes before 4096
   while (screen.size() < 20000)
     screen += "\x1b[0m";  // draws nothing

@@ -63,7 +63,7 @@ TEST_F(Program, OnASocketTheDoorLeavesWithExitCode0WhenTheCallerHangsUp) {
   ASSERT_GT(door, 0);
   // The question for the caller's character set (a socket never answers it, and the door goes
   // on in CP437 after a second), then set-up's clear and the game's clear.
-  const std::string opening = "\r\x1b[6n\r\x1b[K\x1b[0m\x1b[2J\x1b[0m\x1b[2J";
+  const std::string opening = "\r\x1b[6n\r\x1b[K\x1b[0m\x1b[2J\x1b[H\x1b[0m\x1b[2J\x1b[H";
   EXPECT_EQ(Take(caller, opening.size()), opening) << "the caller gets the door's bytes only";
   const std::string prompt = "Press any key to Continue..........\r\n";
   const std::string disclaimer = TakeThrough(caller, prompt);

@@ -698,7 +698,7 @@ TEST(ScreenFileOnLinux, APictureReachesTheCallerWholeWithoutAConsoleDrawingPerPi
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   // The door cleared the caller's screen when it opened; the picture follows, whole.
   ASSERT_GE(received.size(), picture.size());
-  EXPECT_EQ(received.substr(0, received.size() - picture.size()), "\x1b[0m\x1b[2J");
+  EXPECT_EQ(received.substr(0, received.size() - picture.size()), "\x1b[0m\x1b[2J\x1b[H");
   EXPECT_TRUE(received.substr(received.size() - picture.size()) == picture)
       << "the picture arrived changed";
   unsigned long long drawings = 0, millis = 0;

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/sim_fixture.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/output/console_state.h"
-#include "tests/support/sim_fixture.h"
 
 namespace wirefox {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "wirefox/pc/clock.h"
 #include "tests/support/sim_fixture.h"
+#include "wirefox/pc/clock.h"
 
 namespace wirefox {
 namespace {

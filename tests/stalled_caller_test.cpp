@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/call_fixture.h"
 #include "wirefox/door/call_clock.h"
 #include "wirefox/door/door_log.h"
 #include "wirefox/door/door_tables.h"
@@ -15,7 +16,6 @@
 #include "wirefox/door/serial_line.h"
 #include "wirefox/input/keys.h"
 #include "wirefox/output/output_primitives.h"
-#include "tests/support/call_fixture.h"
 
 namespace wirefox {
 namespace {

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/call_fixture.h"
 #include "wirefox/door/call_clock.h"
 #include "wirefox/door/door_tables.h"
 #include "wirefox/door/housekeeping.h"
 #include "wirefox/door/leaving.h"
 #include "wirefox/input/keys.h"
 #include "wirefox/output/output_primitives.h"
-#include "tests/support/call_fixture.h"
 
 namespace wirefox {
 namespace {

@@ -1,0 +1,77 @@
+// What the door sends to clear an ANSI caller's screen, fed into an xterm-like terminal emulator
+// (libvterm): such a terminal does not home its cursor on ESC [ 2 J, so the door must, or its
+// screens start wherever the cursor was left.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/call_fixture.h"
+#include "wirefox/output/colour_cursor.h"
+#include "wirefox/output/output_primitives.h"
+
+#ifdef WIREFOX_HAVE_VTERM
+#include <vterm.h>
+#endif
+
+namespace wirefox {
+namespace {
+
+#ifdef WIREFOX_HAVE_VTERM
+// An 80 x 25 xterm-like terminal.
+class Terminal {
+ public:
+  Terminal() : vt_(vterm_new(25, 80)) {
+    vterm_set_utf8(vt_, 0);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Terminal() { vterm_free(vt_); }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  // The cursor, 0-based.
+  VTermPos Cursor() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos;
+  }
+  std::string Row(int row, int length) const {
+    std::string text;
+    for (int column = 0; column < length; ++column) {
+      VTermScreenCell cell;
+      vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+      text.push_back(cell.chars[0] == 0 ? ' ' : static_cast<char>(cell.chars[0]));
+    }
+    return text;
+  }
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+#endif
+
+class ClearOnATerminal : public test::CallTest {};
+
+// After output that left the cursor part-way down and across, a clear puts it at the top-left
+// corner of a blank screen.
+TEST_F(ClearOnATerminal, TheCursorIsHomeAfterAClear) {
+#ifndef WIREFOX_HAVE_VTERM
+  GTEST_SKIP() << "libvterm was not found when the build was configured";
+#else
+  OpenCall(1);
+  Terminal terminal;
+  MoveCursor(10, 20);
+  SendText("moved");
+  ClearScreen();
+  terminal.Feed(sim.TakeSent());
+  EXPECT_EQ(terminal.Cursor().row, 0);
+  EXPECT_EQ(terminal.Cursor().col, 0);
+  EXPECT_EQ(terminal.Row(9, 30), std::string(30, ' '));
+
+#endif
+}
+
+}  // namespace
+}  // namespace wirefox
