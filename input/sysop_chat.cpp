@@ -25,13 +25,7 @@ constexpr std::size_t kLineWidth = 80;
 // ANSI caller gets the clear screen and cursor home of ANSI for it instead. AVATAR and ASCII
 // callers keep the form feed (AVATAR's clear screen is ^L).
 std::string ChatOpening() {
-  std::string text = DoorText[ChatEnterText];
-  if (DoorSession.Emulation != 1) return text;
-  constexpr std::string_view kAnsiClear = "\x1b[2J\x1b[H";
-  for (std::size_t at = text.find('\f'); at != std::string::npos;
-       at = text.find('\f', at + kAnsiClear.size()))
-    text.replace(at, 1, kAnsiClear);
-  return text;
+  return WithCallerClears(DoorText[ChatEnterText]);
 }
 
 }  // namespace

@@ -39,6 +39,16 @@ void SendBlankLines(int count) {
     SendText(Crlf);
 }
 
+std::string WithCallerClears(std::string_view text) {
+  std::string out(text);
+  if (DoorSession.Emulation != 1) return out;
+  constexpr std::string_view kAnsiClear = "\x1b[2J\x1b[H";
+  for (std::size_t at = out.find('\f'); at != std::string::npos;
+       at = out.find('\f', at + kAnsiClear.size()))
+    out.replace(at, 1, kAnsiClear);
+  return out;
+}
+
 void ClearScreen() {
   SendText(DoorSession.Emulation == 1 ? std::string_view("\x1b[0m\x1b[2J\x1b[H") : FormFeed);
   StatusUpdate(0);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace wirefox {
@@ -23,6 +24,11 @@ void SendBlankLines(int count);
 // ANSI-BBS terminals home the cursor on ESC [ 2 J, xterm-like ones do not, so the cursor is sent
 // home as well. AVATAR and plain-text callers get ^L.
 void ClearScreen();
+// `text` as an ANSI caller's terminal takes a clear: each form feed (^L, which clears an ANSI-BBS
+// terminal but not an xterm-like one) becomes "\e[2J\e[H". For AVATAR and plain-text callers,
+// whose clear is ^L, the text as it is. For texts that clear with a form feed (the chat's opening,
+// the pause hints).
+std::string WithCallerClears(std::string_view text);
 // Blanks all 25 rows of the console's screen and puts the hardware cursor at row 1, column 1.
 // Nothing is sent to the caller and the interpreter's own cursor stays where it is.
 void ClearLocalScreen();

@@ -172,8 +172,9 @@ void DisplayText(const std::string& source, int& mode, std::string& keys) {
     }
   } logReadError{file, source};
   d.examineKeys = DoorSession.PauseKeysEnabled != 0;
-  if (mode == 6 || mode == 8) SendLine(DoorText[StopPauseHint]);
-  if (mode == 7 || mode == 9) SendLine(DoorText[PauseHint]);
+  // The hints start with a form feed: an ANSI caller's terminal is cleared and homed for it.
+  if (mode == 6 || mode == 8) SendLine(WithCallerClears(DoorText[StopPauseHint]));
+  if (mode == 7 || mode == 9) SendLine(WithCallerClears(DoorText[PauseHint]));
   if (mode == 8 || mode == 9) {
     ShowLines(d, file);
     return;
