@@ -84,7 +84,7 @@ class FreshStateTest : public test::GameTest {
 // asks the platform for nothing.
 TEST_F(FreshStateTest, AfterACallEveryRecordIsAsAFreshProcessHasIt) {
   Configure(true);
-  Replies(OpeningReplies());
+  Replies(test::OpeningReplies());
   SetVideoAdapterTypeForTesting(1);
   ASSERT_EQ(ChatThenAltX(sim), 0);
 
