@@ -40,6 +40,7 @@ enum CallerCharsetKind : int {
 // ESC [ sequence. Kept across sends, since a sequence may be split between two of them.
 struct Utf8EncoderState {
   int escape = 0;  // 0 text, 1 after ESC, 2 inside ESC [
+  friend bool operator==(const Utf8EncoderState&, const Utf8EncoderState&) = default;
 };
 
 // Appends `cp437` to `out` as the UTF-8 a caller's terminal shows the same way.
@@ -50,6 +51,7 @@ struct Utf8DecoderState {
   std::array<std::uint8_t, 4> bytes{};
   int have = 0;  // bytes received of the character under way; 0 between characters
   int need = 0;  // how many bytes it has in all
+  friend bool operator==(const Utf8DecoderState&, const Utf8DecoderState&) = default;
 };
 
 // Feeds one byte from the caller; appends the keys it completes (none, one, or two when a

@@ -39,6 +39,12 @@ void CloseDoorLog() {
   DoorLog.file.Close();
 }
 
+void ResetDoorLog() {
+  DoorLog.file.Close();
+  DoorLog.node = "-";
+  DoorLog.leaveReason = std::string();
+}
+
 void LogEvent(std::string_view event) {
   if (!DoorLog.file.IsOpen()) return;
   const std::string line =

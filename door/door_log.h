@@ -30,6 +30,10 @@ extern DoorLogRecord DoorLog;
 bool OpenDoorLog(const std::string& path, std::string& error);
 void CloseDoorLog();
 
+// The record as a fresh process has it: the log closed as it is (nothing written), node "-", no
+// reason to leave.
+void ResetDoorLog();
+
 // Appends one event line. Bytes outside printable ASCII in `event` are written as \xNN, so that
 // nothing a caller or a file supplied can act on the terminal of whoever reads the log. A line
 // the log does not take whole (a full disk) leaves nothing of itself there and goes to standard

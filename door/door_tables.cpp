@@ -1,6 +1,8 @@
 #include "wirefox/door/door_tables.h"
 
+#include <initializer_list>
 #include <limits>
+#include <string>
 
 namespace wirefox {
 
@@ -24,6 +26,14 @@ void SetFixedStrings() {
   FormFeed = std::string(1, '\x0C');
   Backspace = std::string(1, '\x08');
   RubOut = "\x08 \x08";
+}
+
+void ResetDoorTables() {
+  DoorState = DoorStateTable{};
+  DoorText = DoorTextTable{};
+  DoorSession = DoorSessionRecord{};
+  for (std::string* fixed : {&Bel, &Crlf, &Nul, &FormFeed, &Backspace, &RubOut})
+    *fixed = std::string();
 }
 
 namespace {

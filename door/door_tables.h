@@ -87,6 +87,7 @@ struct DoorStateTable {
   std::array<std::int16_t, kDoorStateFields + 1> field{};
   std::int16_t& operator[](int index) { return field.at(static_cast<std::size_t>(index)); }
   std::int16_t operator[](int index) const { return field.at(static_cast<std::size_t>(index)); }
+  friend bool operator==(const DoorStateTable&, const DoorStateTable&) = default;
 };
 
 // A table of byte strings (code page 437) indexed 1 .. 37. Index 0 exists but is never used.
@@ -96,6 +97,7 @@ struct DoorTextTable {
   const std::string& operator[](int index) const {
     return entry.at(static_cast<std::size_t>(index));
   }
+  friend bool operator==(const DoorTextTable&, const DoorTextTable&) = default;
 };
 
 // What the library derives when the door opens and keeps for the call.
@@ -136,9 +138,12 @@ struct DoorSessionRecord {
   // The folder ShowScreenFile looks up a screen file in when its name has no folder of its own
   // ("" the working directory).
   std::string ScreenFolder;
+
+  friend bool operator==(const DoorSessionRecord&, const DoorSessionRecord&) = default;
 };
 
-// The library's records. They live for the whole program; every test process starts afresh.
+// The library's records. They live for the whole program, and ResetDoorLibrary
+// (door/fresh_state.h) gives them back their first values before a further call in the same one.
 extern DoorStateTable DoorState;
 extern DoorTextTable DoorText;
 extern DoorSessionRecord DoorSession;
@@ -152,6 +157,10 @@ extern std::string FormFeed;   // ^L
 extern std::string Backspace;  // ^H
 extern std::string RubOut;     // ^H, blank, ^H
 void SetFixedStrings();
+
+// The tables, the session and the fixed strings as a fresh process has them: every setting 0,
+// every text and fixed string empty, the session's fields at their first values.
+void ResetDoorTables();
 
 // Reads a number from one of the texts ComPortText, GraphicsText and MinutesText. Leading blanks
 // are skipped. "&" followed by any one character (the H of &H1F) starts a hexadecimal number

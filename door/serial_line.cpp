@@ -200,4 +200,8 @@ void SetDtr(int on) {
   CallerLine.SetDtr(on);
 }
 
+void ResetCallerLine() {
+  CallerLine = SerialLine{};
+}
+
 }  // namespace wirefox

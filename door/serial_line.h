@@ -103,6 +103,10 @@ class SerialLine {
   // The device that COM `port` names: DOOR_COM<port> when it is set, else /dev/ttyS<port-1>.
   static std::string DeviceFor(int port);
 
+  // Every field compared: a line record equals a freshly made one only when nothing of a call is
+  // left in it.
+  friend bool operator==(const SerialLine&, const SerialLine&) = default;
+
  private:
   // Moves received bytes into keys_ until one key is there or nothing more has arrived.
   void FillKeys();
@@ -125,6 +129,7 @@ class SerialLine {
     std::uint8_t Take();
     void PutInFront(std::string_view more);
     void Clear();
+    friend bool operator==(const ReadBuffer&, const ReadBuffer&) = default;
   };
   ReadBuffer keys_;      // keys ready to be read, in order
   ReadBuffer returned_;  // bytes handed back by ReturnInput, read before the line's
@@ -132,6 +137,11 @@ class SerialLine {
 
 // The library's line to the caller, for the whole program.
 extern SerialLine CallerLine;
+
+// The record as a fresh process has it: no port, nothing received, no translation under way. The
+// platform is not asked for anything (no hang-up, no close): the line belongs to the platform
+// that opened it, which gives it back when it is destroyed.
+void ResetCallerLine();
 
 // Sends `text` to the caller only (no console echo).
 void SendToCaller(std::string_view text);

@@ -12,6 +12,7 @@ namespace wirefox {
 
 struct GameRandomRecord {
   std::uint64_t state = 0;
+  friend bool operator==(const GameRandomRecord&, const GameRandomRecord&) = default;
 };
 extern GameRandomRecord GameRandom;
 

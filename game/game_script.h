@@ -39,6 +39,7 @@ void EscWatcher();
 struct EscWatchRecord {
   bool pending = false;
   bool running = false;
+  friend bool operator==(const EscWatchRecord&, const EscWatchRecord&) = default;
 };
 extern EscWatchRecord EscWatch;
 

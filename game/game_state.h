@@ -22,8 +22,13 @@ struct GameStateRecord {
   std::int16_t angryAnswers = 0;  // connections - modemCount
   std::int16_t dialNumber = 0;    // the number the next "Stand by, dialing number" line shows
   std::array<std::int16_t, 6> outcomeUsed{};  // 1 to 5: that outcome has played to its end
+  friend bool operator==(const GameStateRecord&, const GameStateRecord&) = default;
 };
 extern GameStateRecord GameState;
+
+// The game's records (GameState, EscWatch, GameRandom) as a fresh process has them, for a
+// further game in the same process (a test binary running its cases in one).
+void ResetGameRecords();
 
 // The phrases the welcome screen scatters, 1 to 8 (index 0 unused).
 extern const std::array<std::string, 9> ScatterTitles;

@@ -1,5 +1,10 @@
 #include "wirefox/main/door_state.h"
 
+#include <initializer_list>
+
+#include "wirefox/door/fresh_state.h"
+#include "wirefox/main/event_timer.h"
+
 namespace wirefox {
 
 CallerInfoRecord CallerInfo;
@@ -30,6 +35,16 @@ void SetAnsiAttributeStrings(std::string_view graphicsText) {
   set(AnsiCyan, "\x1b[36m");
   set(AnsiWhite, "\x1b[37m");
   set(AnsiBlackBack, "\x1b[40m");
+}
+
+void ResetStartupRecords() {
+  CallerInfo = CallerInfoRecord{};
+  for (std::string* ansi : {&AnsiReset, &AnsiBlink, &AnsiBold, &AnsiRed, &AnsiGreen, &AnsiYellow,
+                            &AnsiMagenta, &AnsiCyan, &AnsiWhite, &AnsiBlackBack}) {
+    *ansi = std::string();
+  }
+  EventTimer = EventTimerRecord{};
+  ResetDoorLibrary();
 }
 
 }  // namespace wirefox

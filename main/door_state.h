@@ -67,6 +67,8 @@ struct CallerInfoRecord {
   std::string ScreenFolder;
   // The BBS's name, when the door's keyword file gives it (bbs_name); "" otherwise.
   std::string BbsName;
+
+  friend bool operator==(const CallerInfoRecord&, const CallerInfoRecord&) = default;
 };
 
 extern CallerInfoRecord CallerInfo;
@@ -87,5 +89,11 @@ extern std::string AnsiBlackBack;
 // Sets the attribute strings to their sequences when `graphicsText` is "1" or more in byte-wise
 // string order ("1", "2", "10", but not "" or "0"), and to empty strings otherwise.
 void SetAnsiAttributeStrings(std::string_view graphicsText);
+
+// Every record of start-up and of the door library back to the state a fresh process has:
+// CallerInfo, the attribute strings, the periodic event (EventTimer), then ResetDoorLibrary
+// (door/fresh_state.h). A program that runs several calls in one process (a test binary) calls it
+// before each; it needs no installed platform and writes nothing anywhere.
+void ResetStartupRecords();
 
 }  // namespace wirefox

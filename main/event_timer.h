@@ -12,6 +12,7 @@ struct EventTimerRecord {
   std::int32_t PeriodSeconds = 0;  // seconds of the PC clock between two events
   std::uint32_t LastTick = 0;      // the tick counter when the time was last taken
   std::int64_t Elapsed = 0;        // ticks since the event last fell due, times 86400
+  friend bool operator==(const EventTimerRecord&, const EventTimerRecord&) = default;
 };
 extern EventTimerRecord EventTimer;
 

@@ -105,6 +105,9 @@ void ApplyNames(const KeywordSettings& settings) {
 }  // namespace
 
 int RunDoorWithOptions(ProgramOptions options, const DoorInfo& door, const DoorBody& body) {
+  // Every call starts from the library's first state, whatever a call before it in this process
+  // left behind.
+  ResetStartupRecords();
   DoorSession.ProgramName = door.programName;
   DoorHooks = door.hooks;
   struct LogCloser {

@@ -586,6 +586,10 @@ void ResetConsole() {
   SetConsoleWindow(1, 1, 80, 23);
 }
 
+void ResetConsoleRecord() {
+  ConsoleState = ConsoleStateRecord{};
+}
+
 void SetConsoleWindow(int left, int top, int right, int bottom) {
   ConsoleStateRecord& s = ConsoleState;
   s.PageOffset = 0;

@@ -17,7 +17,7 @@
 //
 // The state lives for the whole program: a sequence or an AVATAR command may be split across
 // any number of calls and is completed by later bytes. Only the bytes themselves (and
-// ResetConsole) change the escape, music and AVATAR states.
+// ResetConsole, and ResetConsoleRecord between calls) change the escape, music and AVATAR states.
 //
 // Plain bytes (escape state 0):
 //   ^V          AVATAR command follows (AVATAR codes obeyed, see below; else a glyph)
@@ -162,6 +162,8 @@ struct ConsoleStateRecord {
   std::uint64_t RepeatWorkEnd = 0;
   bool RepeatTruncated = false;
   std::array<std::string, kMaxRepeatDepth> RepeatScratch;
+
+  friend bool operator==(const ConsoleStateRecord&, const ConsoleStateRecord&) = default;
 };
 
 extern ConsoleStateRecord ConsoleState;
@@ -180,6 +182,11 @@ void SelectConsoleVideo();
 // Every field back to its initial value (attribute 7, all states 0, insert mode off), the
 // installed platform's video memory selected, then SetConsoleWindow(1, 1, 80, 23).
 void ResetConsole();
+
+// The record as a fresh process has it, no video memory chosen (the installed platform's is taken
+// on first use). Needs no installed platform: what is between calls uses this, what opens the
+// door uses ResetConsole.
+void ResetConsoleRecord();
 
 // Page offset 0, 160 bytes per row and the window 1, 1, 80, 25; then, when 1 <= left <= right <=
 // 80 and 1 <= top <= bottom <= 25, the given window instead. The cursor and the saved cursor go

@@ -91,4 +91,9 @@ void SetVideoAdapterTypeForTesting(int code) {
   adapterType = code;
 }
 
+void ResetVideoWriter() {
+  videoWriterSegment = 0;
+  adapterType = 0;
+}
+
 }  // namespace wirefox

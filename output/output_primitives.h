@@ -51,4 +51,7 @@ void SetVideoWriterSegment(std::uint16_t segment);
 int VideoAdapterType();
 void SetVideoAdapterTypeForTesting(int code);
 
+// The video writer's segment and adapter code as a fresh process has them (0: not chosen yet).
+void ResetVideoWriter();
+
 }  // namespace wirefox

@@ -192,6 +192,14 @@ bool TakeResizeSignal() {
   return true;
 }
 
+void ForgetSignals() {
+  terminationSignal = 0;
+  for (volatile std::sig_atomic_t& received : terminationReceived)
+    received = 0;
+  hangupSignal = 0;
+  resizeSignal = 0;
+}
+
 void RememberTerminal(int fd, const termios& settings, std::string_view farewell) {
   if (fd < 0) return;
   ForgetTerminal(fd);

@@ -54,6 +54,12 @@ void ClearHangupSignal();
 // Whether SIGWINCH has arrived since the last call; the call clears it.
 bool TakeResizeSignal();
 
+// Forgets every signal that has arrived (the end requests, SIGHUP, SIGWINCH), as if none ever
+// had; the handlers stay installed. For a test harness that raises signals and then runs further
+// calls in the same process. A door never calls it: a request to end stands for the whole
+// program.
+void ForgetSignals();
+
 // The terminal on descriptor `fd` has been taken over; `settings` are those it had before. Should
 // the door be ended by a fault signal, the handler gives them back (tcsetattr) and writes
 // `farewell` (at most 63 bytes, such as the terminal's sequences that leave the alternate screen

@@ -9,10 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "wirefox/main/program.h"
+#include "game/game_state.h"
 #include "tests/support/call_fixture.h"
 #include "tests/support/door_files.h"
 #include "tests/support/sim_fixture.h"
+#include "wirefox/main/program.h"
 
 namespace wirefox::test {
 
@@ -58,6 +59,8 @@ inline std::vector<Reply> ThroughEveryCall() {
 
 class GameTest : public SimTest {
  protected:
+  GameTest() { ResetGameRecords(); }
+
   // The sysop Ada Lovelace; a caller on COM1 through DOOR.SYS with ANSI graphics (or plain text),
   // or a local run.
   void Configure(bool graphics = true, bool local = false) {

@@ -1,7 +1,8 @@
 // What a door's test needs around the door: a scratch working directory with the simulated
 // platform installed, and the files a BBS leaves a door there (a configuration file and a
-// DOOR.SYS). Each test case runs in a process of its own (gtest_discover_tests), so the library's
-// shared records start fresh in every one.
+// DOOR.SYS). Every case starts with the library's shared records as a fresh process has them
+// (ResetStartupRecords), so the test binary may run its cases in one process, in any order
+// (--gtest_shuffle, --gtest_repeat), as well as one process a case (gtest_discover_tests).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "wirefox/main/door_state.h"
 #include "wirefox/pc/platform.h"
 #include "wirefox/pc/sim_platform.h"
 
@@ -99,9 +101,12 @@ inline void WriteDoorSys(const ScratchDir& dir, std::string_view graphics = "GR"
 }
 
 // A test with the simulated platform installed and the scratch directory as its working
-// directory: time moves one tick per wait, so a whole call runs in milliseconds.
+// directory: time moves one tick per wait, so a whole call runs in milliseconds. The records a
+// case before left behind are reset first.
 class DoorTest : public ::testing::Test {
  protected:
+  DoorTest() { wirefox::ResetStartupRecords(); }
+
   ScratchDir dir;
   wirefox::pc::SimPlatform sim{dir.Path()};
   wirefox::pc::ScopedPlatform installed{sim};
