@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-"""The hello door, built on the installed kit, played from Debian's telnet client behind a BBS.
+"""A door built on the installed kit, played from Debian's telnet client behind a BBS.
+
+Two doors: the hello door of examples/doors (`hello`), and the first example of the library's
+guide, docs/door-library.md, compiled as it stands there (`guide`).
 
 Two BBS stand-ins, each doing what such a BBS does:
 - socket: the BBS accepts the caller's telnet connection and starts the door with the
@@ -8,10 +11,14 @@ Two BBS stand-ins, each doing what such a BBS does:
 - pty: the BBS runs the door on a pseudo-terminal of its own (standard input and output, and its
   controlling terminal), relays between it and the caller's connection, and writes "local" into
   the drop file (DOOR.SYS with COM0:), as BBSes do for a door with standard I/O.
-In both the caller sees the greeting screen and the question, types an answer and gets it back
-with the door's goodbye; the door ends with exit code 0, and its messages carry its own name.
+- local: the sysop runs the door with --local on a terminal: the console is that terminal, with
+  the door's own title in the status banner.
+In each the caller (or the sysop) sees the door's greeting, answers, and the door ends with exit
+code 0. The door's --help lists the standard options and its own, and its messages carry its
+own name.
 
-usage: hello_behind_bbs_test.py HELLO_DOOR HELLO_DIR   (HELLO_DIR holds HELLO.ANS and HELLO.ASC)
+usage: hello_behind_bbs_test.py hello HELLO_DOOR HELLO_DIR   (HELLO.ANS and HELLO.ASC are there)
+       hello_behind_bbs_test.py guide MYDOOR
 """
 
 import os
@@ -27,7 +34,50 @@ import time
 from pty_door import PATIENCE, PtyDoor, kill_group, shown_text
 
 TELNET = "/usr/bin/telnet"
-QUESTION = "What brings you here today?"
+
+
+class Hello:
+    """The hello door: a screen, a question, the answer said back."""
+    name = "hello_door"
+    title = "Hello door"
+    leave = "leave: hello: answered"
+
+    def __init__(self, door, screens):
+        self.door = door
+        self.extra = ["--screens", screens]
+
+    def plays(self, where, screen, caller_name, send):
+        if not screen.await_text("What brings you here today?"):
+            return "the question never came"
+        if "Hello from a door on the Wirefox library!" not in shown_text(screen.output):
+            return "no greeting screen before the question"
+        send(b"a bus to here\r")
+        if where == "local":
+            # The console shows the answer's box only until the door leaves, which clears it at
+            # once: the exit code tells the rest.
+            return None
+        if not screen.await_text("You said: a bus to here"):
+            return "the answer never came back"
+        if not screen.await_text(f"Goodbye, {caller_name}!"):
+            return "no goodbye"
+        return None
+
+
+class Guide:
+    """The guide's first door: a greeting of the sysop's choosing (--greeting) and a key."""
+    name = "mydoor"
+    title = "My door"
+    leave = "leave: the door ended"
+
+    def __init__(self, door):
+        self.door = door
+        self.extra = ["--greeting", "Good evening"]
+
+    def plays(self, where, screen, caller_name, send):
+        if not screen.await_text(f"Good evening {caller_name}! Press a key."):
+            return "the greeting never came"
+        send(b"x")
+        return None
 
 
 def fail(message):
@@ -56,25 +106,19 @@ def listen():
     return server
 
 
-def plays_through(name, caller, door_finish, door_errors):
-    """The caller sees the question, answers, and the door says it back and ends with 0."""
-    if not caller.await_text(QUESTION):
-        fail(f"{name}: the question never came; the caller saw {shown_text(caller.output)!r}; "
-             f"{door_errors()}")
-    if "Hello from a door on the Wirefox library!" not in shown_text(caller.output):
-        fail(f"{name}: no greeting screen before the question")
-    caller.send(b"a bus to here\r")
-    if not caller.await_text("You said: a bus to here"):
-        fail(f"{name}: the answer never came back: {shown_text(caller.output)[-400:]!r}")
-    if not caller.await_text("Goodbye, Grace Hopper!"):
-        fail(f"{name}: no goodbye: {shown_text(caller.output)[-400:]!r}")
+def plays_through(door, where, caller, door_finish, door_errors, caller_name="Grace Hopper"):
+    """The caller plays the door through, and the door ends with 0."""
+    trouble = door.plays(where, caller, caller_name, caller.send)
+    if trouble:
+        fail(f"{door.name}, {where}: {trouble}; the caller saw "
+             f"{shown_text(caller.output)[-600:]!r}; {door_errors()}")
     code = door_finish()
     if code != 0:
-        fail(f"{name}: the door ended with {code}, not 0; {door_errors()}")
-    print(f"{name}: the caller was greeted, answered and heard back; exit code 0", flush=True)
+        fail(f"{door.name}, {where}: the door ended with {code}, not 0; {door_errors()}")
+    print(f"{door.name}, {where}: played through; exit code 0", flush=True)
 
 
-def socket_bbs(hello, screens, work):
+def socket_bbs(door_kind, work):
     server = listen()
     caller = caller_dials(server.getsockname()[1], work)
     try:
@@ -90,8 +134,8 @@ def socket_bbs(hello, screens, work):
         stderr_path = os.path.join(work, "socket-stderr.txt")
         with open(stderr_path, "wb") as stderr:
             door = subprocess.Popen(
-                [hello, "--charset", "cp437", "--drop-file", drop, "--screens", screens,
-                 "--log", os.path.join(work, "hello.log")],
+                [door_kind.door, "--charset", "cp437", "--drop-file", drop, "--log",
+                 os.path.join(work, "hello.log")] + door_kind.extra,
                 cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr,
                 pass_fds=(handle,), start_new_session=True)
         connection.close()  # the door has its own copy; the call ends when it closes it
@@ -107,10 +151,10 @@ def socket_bbs(hello, screens, work):
                 kill_group(door)
                 return None
 
-        plays_through("socket", caller, finish, errors)
+        plays_through(door_kind, "socket", caller, finish, errors)
         with open(os.path.join(work, "hello.log"), "rb") as f:
             log = f.read().decode("latin-1")
-        if "start: caller Grace Hopper, DOOR32.SYS" not in log or "leave: hello: answered" not in log:
+        if "start: caller Grace Hopper, DOOR32.SYS" not in log or door_kind.leave not in log:
             fail(f"socket: the log lacks its start or leave line: {log!r}")
         # The caller's connection closes when the door gives it back: telnet ends by itself.
         if caller.finish() is None:
@@ -138,7 +182,7 @@ def relay(sock, master, stop):
             return
 
 
-def pty_bbs(hello, screens, work):
+def pty_bbs(door_kind, work):
     with open(os.path.join(work, "DOOR.SYS"), "w", newline="") as f:
         f.write(door_sys())
     server = listen()
@@ -149,8 +193,8 @@ def pty_bbs(hello, screens, work):
         connection, _ = server.accept()
         server.close()
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "ansi-bbs"}
-        door = PtyDoor([hello, "--charset", "cp437", "--drop-file", "DOOR.SYS", "--screens",
-                        screens, "--node", "2"], work, env)
+        door = PtyDoor([door_kind.door, "--charset", "cp437", "--drop-file", "DOOR.SYS",
+                        "--node", "2"] + door_kind.extra, work, env)
         thread = threading.Thread(target=relay, args=(connection, door.master, stop), daemon=True)
         thread.start()
 
@@ -162,7 +206,7 @@ def pty_bbs(hello, screens, work):
                 time.sleep(0.05)
             return None
 
-        plays_through("pty", caller, finish, door.errors)
+        plays_through(door_kind, "pty", caller, finish, door.errors)
         stop.set()
         thread.join(timeout=PATIENCE)
         connection.close()
@@ -177,10 +221,52 @@ def pty_bbs(hello, screens, work):
             door.stop()
 
 
+def local_run(door_kind, work):
+    """The sysop's own run on a terminal: the console is the caller's screen and the status rows
+    carry the door's title."""
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm", "HOME": work}
+    door = PtyDoor([door_kind.door, "--local"] + door_kind.extra, work, env)
+    try:
+        if not door.await_text(f" {door_kind.title} "):
+            fail(f"{door_kind.name}, local: no status banner with the title {door_kind.title!r}: "
+                 f"{shown_text(door.output)[-600:]!r}")
+        plays_through(door_kind, "local", door, door.finish, door.errors, caller_name="Sysop")
+    finally:
+        door.stop()
+
+
+def command_line(door_kind, work):
+    """--help lists the standard options and the door's own; messages carry the door's name."""
+    def run(*arguments):
+        done = subprocess.run([door_kind.door, *arguments], cwd=work, capture_output=True,
+                              timeout=PATIENCE, stdin=subprocess.DEVNULL)
+        return done.returncode, done.stdout.decode("latin-1"), done.stderr.decode("latin-1")
+
+    code, out, _ = run("--help")
+    wanted = [f"usage: {door_kind.name} [OPTIONS]", "-d, --drop-file PATH", "-L, --local",
+              "-l, --log FILE", "-t, --telnet", "-p, --connect PORT", "-V, --version"]
+    if isinstance(door_kind, Guide):
+        wanted.append("-g, --greeting TEXT    the greeting (default Hello)")
+    for text in wanted:
+        if code != 0 or text not in out:
+            fail(f"{door_kind.name} --help (exit {code}) lacks {text!r}: {out!r}")
+    for arguments, said, want in [
+            (["--colour"], f"{door_kind.name}: unknown option '--colour'", 2),
+            (["nothere.cfg"], f"{door_kind.name}: nothere.cfg: File not found", 1),
+            (["-d", "node9/door32.sys"], "ERROR: node9/door32.sys not found", 1)]:
+        code, _, err = run(*arguments)
+        if code != want or said not in err or "wirefox" in err.lower():
+            fail(f"{door_kind.name} {' '.join(arguments)}: exit {code}, said {err!r}")
+    print(f"{door_kind.name}: --help and messages speak of the door", flush=True)
+
+
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) == 4 and sys.argv[1] == "hello":
+        door_kind = Hello(os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]))
+    elif len(sys.argv) == 3 and sys.argv[1] == "guide":
+        door_kind = Guide(os.path.abspath(sys.argv[2]))
+    else:
         fail(__doc__)
-    hello, screens = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     if not os.path.exists(TELNET):
         if os.environ.get("WIREFOX_REQUIRE_E2E") == "1":
             fail(f"{TELNET} is missing (Debian package inetutils-telnet)")
@@ -188,8 +274,10 @@ def main():
         return
     work = tempfile.mkdtemp(prefix="hello-bbs-")
     try:
-        socket_bbs(hello, screens, work)
-        pty_bbs(hello, screens, work)
+        command_line(door_kind, work)
+        socket_bbs(door_kind, work)
+        pty_bbs(door_kind, work)
+        local_run(door_kind, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

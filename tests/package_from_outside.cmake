@@ -6,7 +6,9 @@
 #    (find_package(WirefoxDoor)), builds them and runs their tests;
 #  - runs the hello door built so behind two BBS stand-ins, with Debian's telnet client as the
 #    caller (tests/hello_behind_bbs_test.py);
-#  - builds a small door with the compiler and pkg-config alone and runs it.
+#  - builds a small door with the compiler and pkg-config alone and runs it;
+#  - builds the first door of docs/door-library.md as it stands there, with pkg-config alone,
+#    and plays it behind the same stand-ins.
 # The scratch folder is removed when everything passed and kept (its path is printed) otherwise.
 #
 # Variables: BUILD_DIR, SOURCE_DIR, EXAMPLES (the example doors' folder), TINY_DOOR (the small
@@ -112,7 +114,7 @@ string(REGEX MATCH "[0-9]+% tests passed, 0 tests failed out of [0-9]+" summary 
 # DOOR32.SYS, and a pseudo-terminal with --drop-file, Debian's telnet client as the caller.
 find_program(PYTHON3 python3 REQUIRED)
 step("The hello door behind a BBS" COMMAND ${PYTHON3} ${SOURCE_DIR}/tests/hello_behind_bbs_test.py
-     ${examples_build}/hello/hello_door ${root}/src/${examples_name}/hello)
+     hello ${examples_build}/hello/hello_door ${root}/src/${examples_name}/hello)
 string(STRIP "${step_output}" behind_bbs)
 
 # A door with the compiler and pkg-config alone.
@@ -127,5 +129,24 @@ if(NOT step_output MATCHES "exit code 0, greeting shown")
   fail("The door built with pkg-config said: ${step_output}")
 endif()
 
+# The guide's first door (docs/door-library.md, its first C++ block) as it stands there, built
+# with pkg-config alone, behind the same BBS stand-ins.
+file(READ ${SOURCE_DIR}/docs/door-library.md guide)
+string(FIND "${guide}" "```cpp\n" start)
+if(start EQUAL -1)
+  fail("docs/door-library.md has no C++ example")
+endif()
+math(EXPR start "${start} + 7")
+string(SUBSTRING "${guide}" ${start} -1 rest)
+string(FIND "${rest}" "```" end)
+string(SUBSTRING "${rest}" 0 ${end} example)
+file(MAKE_DIRECTORY ${root}/guide)
+file(WRITE ${root}/guide/mydoor.cpp "${example}")
+step("Building the guide's first door" DIR ${root}/guide
+     COMMAND ${CXX} -std=c++20 -Wall -Wextra -Werror ${sanitize} mydoor.cpp ${pc_flags} -o mydoor)
+step("The guide's first door behind a BBS" COMMAND ${PYTHON3}
+     ${SOURCE_DIR}/tests/hello_behind_bbs_test.py guide ${root}/guide/mydoor)
+string(STRIP "${step_output}" guide_door)
+
 file(REMOVE_RECURSE ${root})
-message(STATUS "Example doors from the installed package: ${summary}; a door built with pkg-config runs; ${behind_bbs}")
+message(STATUS "Example doors from the installed package: ${summary}; a door built with pkg-config runs; ${behind_bbs}; ${guide_door}")
