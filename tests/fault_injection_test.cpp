@@ -199,7 +199,7 @@ class FaultInjection : public test::GameTest {
  protected:
   // Plays the scripted game with `fault` at event `k` (0: no fault) and reports what it showed.
   // Runs in the child, in the directory Configure() (in the parent) set up.
-  Outcome PlayWithFault(Fault fault, std::uint64_t k) {
+  Outcome PlayWithFault(Fault fault, std::uint64_t k, bool withLog = false) {
     // The sysop watches on a terminal of their own, so there is a console to give back.
     sim.SetEnvironment("DOOR_CONSOLE", kConsole);
     // The scripted game passes every screen: the opening screens, six calls (the first dropped
@@ -251,7 +251,11 @@ class FaultInjection : public test::GameTest {
         }
       });
     }
-    outcome.exitCode = Play();
+    // The door starts every call from the library's first state: a log is opened by the door,
+    // from its command line.
+    std::string printed;
+    outcome.exitCode =
+        withLog ? RunProgramWithArguments({"--log", "wirefox.log", "wirefox.cfg"}, printed) : Play();
     outcome.events = sim.SendsAndPolls();
     outcome.endedAt = sim.Elapsed();
     outcome.lineCloses = sim.LineCloseCount();
@@ -649,9 +653,7 @@ class FileFaultShards : public FaultInjection, public ::testing::WithParamInterf
         return pc::FileFault{};
       });
     }
-    std::string error;
-    if (!OpenDoorLog("wirefox.log", error)) run.game.errors = error;
-    run.game = PlayWithFault(Fault::kCarrierDrops, 0);
+    run.game = PlayWithFault(Fault::kCarrierDrops, 0, true);
     run.fileCalls = sim.FileCalls();
     return run;
   }

@@ -1,5 +1,6 @@
 // Screen files and paged text files: which file is shown, the pieces and the keys between them
 // (stop, pause, listed keys), the More prompt, and a whole picture on the real platform.
+#include "wirefox/output/output_primitives.h"
 #include "wirefox/output/screen_file.h"
 
 #include <sys/wait.h>
@@ -250,8 +251,8 @@ TEST_F(ScreenFile, KeysBetweenPiecesByMode) {
     int mode = c.mode;
     std::string keys = "c";
     DisplayText("SHOW.TXT", mode, keys);
-    const std::string hint = c.mode == 6   ? texts.stopPauseHint + "\r\n"
-                             : c.mode == 7 ? texts.pauseHint + "\r\n"
+    const std::string hint = c.mode == 6   ? WithCallerClears(texts.stopPauseHint) + "\r\n"
+                             : c.mode == 7 ? WithCallerClears(texts.pauseHint) + "\r\n"
                                            : "";
     EXPECT_EQ(sim.TakeSent(), hint + Pieces(c.piecesSent));
     EXPECT_EQ(keys, "C");
@@ -303,7 +304,7 @@ TEST_F(ScreenFile, APauseEndsAfterItsSecondsOrAtTheNextKeyWhichIsDropped) {
         s.After(*c.keyAt, [](pc::SimPlatform& t) { t.CallerSends("s"); });
       });
     ShowFile("show.txt", 0);
-    EXPECT_EQ(sim.TakeSent(), texts.stopPauseHint + "\r\n" + Pieces(4));
+    EXPECT_EQ(sim.TakeSent(), WithCallerClears(texts.stopPauseHint) + "\r\n" + Pieces(4));
     EXPECT_GE(notedAt - pressedAt, c.minTicks);
     EXPECT_LE(notedAt - pressedAt, c.maxTicks);
     EXPECT_EQ(sim.PendingCallerBytes(), 0u);
@@ -346,7 +347,7 @@ TEST_F(ScreenFile, TheNoStopFlagChoosesTheHintAndWhetherSStops) {
       ShowFileMore("lines.txt", c.noStop);
     else
       ShowFile("pieces.txt", c.noStop);
-    const std::string hint = c.stops ? texts.stopPauseHint : texts.pauseHint;
+    const std::string hint = c.stops ? WithCallerClears(texts.stopPauseHint) : WithCallerClears(texts.pauseHint);
     const std::string shown = c.more ? Lines(c.stops ? 3 : 6) : Pieces(c.stops ? 3 : 6);
     EXPECT_EQ(sim.TakeSent(), hint + "\r\n" + shown);
   }
@@ -439,7 +440,7 @@ TEST_F(ScreenFile, WithPauseKeysOffNoKeyIsReadDuringAFile) {
     int mode = c.mode;
     std::string keys = "c";
     DisplayText(c.mode == 8 ? "lines.txt" : "show.txt", mode, keys);
-    const std::string hint = c.mode >= 6 ? texts.stopPauseHint + "\r\n" : "";
+    const std::string hint = c.mode >= 6 ? WithCallerClears(texts.stopPauseHint) + "\r\n" : "";
     EXPECT_EQ(sim.TakeSent(), hint + c.sentAfterHint);
     EXPECT_EQ(keys, c.keysAfter);
     EXPECT_EQ(sim.PendingCallerBytes(), c.leftUnread);
@@ -453,7 +454,7 @@ TEST_F(ScreenFile, WithPauseKeysOffNoKeyIsReadDuringAFile) {
 // `promptBefore` and is answered in turn with `answers` (the key that counts: "\r", "Y" or "N").
 std::string Paged(const test::CallTexts& texts, int lines, const std::vector<int>& promptBefore,
                   const std::vector<std::string>& answers) {
-  std::string shown = texts.pauseHint + "\r\n";
+  std::string shown = WithCallerClears(texts.pauseHint) + "\r\n";
   std::size_t prompt = 0;
   for (int n = 1; n <= lines; ++n) {
     if (prompt < promptBefore.size() && promptBefore[prompt] == n) {
@@ -530,7 +531,7 @@ TEST_F(ScreenFile, LineDisplayStopsAndPauses) {
   std::string keys;
   DisplayText("lines.txt", mode, keys);
   EXPECT_EQ(mode, 6);
-  EXPECT_EQ(sim.TakeSent(), texts.stopPauseHint + "\r\n" + Lines(4));
+  EXPECT_EQ(sim.TakeSent(), WithCallerClears(texts.stopPauseHint) + "\r\n" + Lines(4));
   EXPECT_EQ(sim.OutputPurges(), 1);
 
   Afresh(1);
@@ -538,7 +539,7 @@ TEST_F(ScreenFile, LineDisplayStopsAndPauses) {
   NoteWhenSent(Line(5));
   mode = 8;
   DisplayText("lines.txt", mode, keys);
-  EXPECT_EQ(sim.TakeSent(), texts.stopPauseHint + "\r\n" + Lines(10));
+  EXPECT_EQ(sim.TakeSent(), WithCallerClears(texts.stopPauseHint) + "\r\n" + Lines(10));
   EXPECT_GE(notedAt - pressedAt, 15u * 18 - 17);
   EXPECT_LE(notedAt - pressedAt, 15u * 18);
 }
@@ -563,9 +564,9 @@ TEST_F(ScreenFile, ControlZEndsTheLineDisplayOnly) {
     dir.Write("eof.txt", c.file);
     Afresh(1);
     ShowFileMore("eof.txt", 1);
-    EXPECT_EQ(sim.TakeSent(), texts.pauseHint + "\r\n" + c.lines);
+    EXPECT_EQ(sim.TakeSent(), WithCallerClears(texts.pauseHint) + "\r\n" + c.lines);
     ShowFile("eof.txt", 1);
-    EXPECT_EQ(sim.TakeSent(), texts.pauseHint + "\r\n" + c.file);
+    EXPECT_EQ(sim.TakeSent(), WithCallerClears(texts.pauseHint) + "\r\n" + c.file);
   }
 }
 
