@@ -246,7 +246,7 @@ def command_line(door_kind, work):
     wanted = [f"usage: {door_kind.name} [OPTIONS]", "-d, --drop-file PATH", "-L, --local",
               "-l, --log FILE", "-t, --telnet", "-p, --connect PORT", "-V, --version"]
     if isinstance(door_kind, Guide):
-        wanted.append("-g, --greeting TEXT    the greeting (default Hello)")
+        wanted.append("-g, --greeting TEXT the greeting (default Hello)")
     for text in wanted:
         if code != 0 or text not in out:
             fail(f"{door_kind.name} --help (exit {code}) lacks {text!r}: {out!r}")
