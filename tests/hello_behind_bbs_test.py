@@ -76,7 +76,9 @@ class Guide:
     def plays(self, where, screen, caller_name, send):
         if not screen.await_text(f"Good evening {caller_name}! Press a key."):
             return "the greeting never came"
-        send(b"x")
+        # Return: the telnet client sends a line at a time until the other side asks for
+        # characters, and Return is a key like any other.
+        send(b"\r")
         return None
 
 
@@ -246,7 +248,7 @@ def command_line(door_kind, work):
     wanted = [f"usage: {door_kind.name} [OPTIONS]", "-d, --drop-file PATH", "-L, --local",
               "-l, --log FILE", "-t, --telnet", "-p, --connect PORT", "-V, --version"]
     if isinstance(door_kind, Guide):
-        wanted.append("-g, --greeting TEXT the greeting (default Hello)")
+        wanted.append("-g, --greeting TEXT  the greeting (default Hello)")
     for text in wanted:
         if code != 0 or text not in out:
             fail(f"{door_kind.name} --help (exit {code}) lacks {text!r}: {out!r}")
