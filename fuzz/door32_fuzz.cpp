@@ -104,8 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::fprintf(stderr, "the message: %s\n", failure.c_str());
       Broken(at);
     };
-    // A message names the file and either the line at fault or where the file ended too soon.
-    if (failure.find("DOOR32.SYS") == std::string::npos) wrongMessage(__LINE__);
+    // A message names the file, as the configuration names it, and either the line at fault or
+    // where the file ended too soon.
+    if (failure.find(name + ": ") == std::string::npos) wrongMessage(__LINE__);
     if (lines < 11) {
       if (failure.find("Input past end of file") == std::string::npos) wrongMessage(__LINE__);
       return 0;
