@@ -11,14 +11,15 @@
 // What each key accounts for is checked against the caller's keys: the bytes themselves, or with
 // UTF-8 decoding on, the keys a separate decoder makes of them.
 // - WaitKey gives those keys one by one, in order.
-// - ReadNavKey gives a plain key as it is; ESC [ and one of A B C D H K as the named cursor key;
-//   ESC alone (nothing within a tick), ESC and anything but "[", or ESC [ and another letter as
+// - ReadNavKey gives a plain key as it is; a cursor key's sequence (ESC [ or ESC O and A B C D H
+//   K F, ESC [ 1 ~ and the like) as the named key; ESC alone (nothing within a tick), ESC and
+//   anything but "[" or "O", and any other sequence (ESC [, parameter bytes, a final byte) as
 //   nothing. Without UTF-8 decoding the bytes each call took are known, so every call is checked;
 //   with it, the keys given must be the caller's keys in order with only ESC groups left out, and
 //   when everything arrived at once they must be exactly what the rule above makes of them.
-// - A stream that ends inside ESC [ leaves ReadNavKey waiting for the last byte: the carrier is
+// - A stream that ends inside a sequence leaves ReadNavKey waiting for its end: the carrier is
 //   dropped once the door has waited 40 ticks with everything taken, and the door must then leave
-//   (ProgramExit) with exactly that ESC [ untaken by any key.
+//   (ProgramExit) with exactly that start of a sequence untaken by any key.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -58,13 +59,11 @@ std::string CallerKeys(const std::string& bytes, bool utf8) {
   return keys;
 }
 
-bool NamedLetter(char c) {
-  return c == 'A' || c == 'B' || c == 'C' || c == 'D' || c == 'H' || c == 'K';
-}
-
-std::string NamedKey(char letter) {
+// The named key a final byte stands for after ESC [ or ESC O (ANSI-BBS terminals send ESC [ K
+// for End, xterm-like ones ESC [ F); empty for any other byte.
+std::string KeyOfFinal(char c) {
   using namespace wirefox;
-  switch (letter) {
+  switch (c) {
     case 'A':
       return KeyUp;
     case 'B':
@@ -75,31 +74,80 @@ std::string NamedKey(char letter) {
       return KeyLeft;
     case 'H':
       return KeyHome;
-    default:
+    case 'K':
+    case 'F':
       return KeyEnd;
+    default:
+      return {};
   }
 }
 
-// The letter of ESC [ that a named cursor key stands for; 0 for any other 2-byte key.
-char LetterOf(const std::string& key) {
-  for (const char letter : {'A', 'B', 'C', 'D', 'H', 'K'}) {
-    if (key == NamedKey(letter)) return letter;
+// Whether `key` is one of the named cursor keys.
+bool IsNamed(const std::string& key) {
+  for (const char c : {'A', 'B', 'C', 'D', 'H', 'K'})
+    if (key == KeyOfFinal(c)) return true;
+  return false;
+}
+
+constexpr std::size_t kLongestSequence = 16;  // bytes after ESC [ that one sequence may take
+bool Parameter(char c) {
+  return c >= 0x30 && c <= 0x3F;
+}
+
+// One sequence that starts with ESC at `at` in `keys`, decoded as ReadNavKey decodes it when
+// every byte is there (no lone ESC but at the very end): sets `key` and `length` (the bytes the
+// sequence takes), or returns false when the keys end inside it, where ReadNavKey waits.
+bool Sequence(const std::string& keys, std::size_t at, std::string& key, std::size_t& length) {
+  key.clear();
+  if (at + 1 == keys.size()) {  // a lone ESC
+    length = 1;
+    return true;
   }
-  return 0;
+  const char introducer = keys[at + 1];
+  if (introducer == 'O') {
+    if (at + 2 == keys.size()) return false;
+    key = KeyOfFinal(keys[at + 2]);
+    length = 3;
+    return true;
+  }
+  if (introducer != '[') {
+    length = 2;
+    return true;
+  }
+  std::string parameters;
+  for (std::size_t k = 0; k < kLongestSequence; ++k) {
+    const std::size_t p = at + 2 + k;
+    if (p == keys.size()) return false;
+    const char c = keys[p];
+    length = k + 3;
+    if (Parameter(c)) {
+      parameters += c;
+      continue;
+    }
+    if (c < 0x40 || c > 0x7E) return true;  // not a sequence after all: dropped with it
+    if (c == '~') {
+      if (parameters == "1" || parameters == "7") key = wirefox::KeyHome;
+      if (parameters == "4" || parameters == "8") key = wirefox::KeyEnd;
+    } else if (parameters.empty()) {
+      key = KeyOfFinal(c);
+    }
+    return true;
+  }
+  return true;  // as long as a sequence may be: taken, and nothing
 }
 
 // Whether ReadNavKey may give `result` for `taken`, the keys one call took.
 bool NavResultFits(const std::string& taken, const std::string& result) {
   if (taken.empty()) return result.empty();
-  if (taken.size() == 1) return taken[0] == kEsc ? result.empty() : result == taken;
-  if (taken[0] != kEsc) return false;
-  if (taken.size() == 2) return taken[1] != '[' && result.empty();
-  if (taken.size() != 3 || taken[1] != '[') return false;
-  return NamedLetter(taken[2]) ? result == NamedKey(taken[2]) : result.empty();
+  if (taken[0] != kEsc) return taken.size() == 1 && result == taken;
+  std::string key;
+  std::size_t length = 0;
+  if (taken.size() == 1) return result.empty();  // a lone ESC
+  return Sequence(taken, 0, key, length) && length == taken.size() && result == key;
 }
 
 // ReadNavKey's rule over keys that are all there at once; `ends` is set when the keys end inside
-// ESC [, where ReadNavKey waits.
+// a sequence, where ReadNavKey waits.
 std::vector<std::string> NavKeysAllAtOnce(const std::string& keys, bool& ends) {
   std::vector<std::string> out;
   ends = false;
@@ -107,30 +155,55 @@ std::vector<std::string> NavKeysAllAtOnce(const std::string& keys, bool& ends) {
     if (keys[at] != kEsc) {
       out.push_back(keys.substr(at, 1));
       ++at;
-    } else if (at + 1 == keys.size()) {
-      ++at;  // a lone ESC
-    } else if (keys[at + 1] != '[') {
-      at += 2;
-    } else if (at + 2 == keys.size()) {
+      continue;
+    }
+    std::string key;
+    std::size_t length = 0;
+    if (!Sequence(keys, at, key, length)) {
       ends = true;
       break;
-    } else {
-      if (NamedLetter(keys[at + 2])) out.push_back(NamedKey(keys[at + 2]));
-      at += 3;
     }
+    if (!key.empty()) out.push_back(key);
+    at += length;
   }
   return out;
 }
 
-// Whether `given` (named keys spelt out as ESC [ letter) is `keys` with only whole ESC groups
-// left out: the keys given come out in the caller's order and nothing was made up.
+// Whether `tail` is the start of a sequence ReadNavKey waits inside: ESC O, or ESC [ and
+// parameter bytes.
+bool PendingSequence(const std::string& tail) {
+  if (tail == "\x1bO") return true;
+  if (tail.size() < 2 || tail.compare(0, 2, "\x1b[") != 0) return false;
+  if (tail.size() - 2 >= kLongestSequence) return false;
+  for (std::size_t k = 2; k < tail.size(); ++k)
+    if (!Parameter(tail[k])) return false;
+  return true;
+}
+
+// Whether `given` is `keys` with only whole ESC groups left out: each plain key is the next one
+// of its kind, each named key the decoding of a sequence that starts at a later ESC; nothing is
+// made up and the order is the caller's.
 bool InOrder(const std::vector<std::string>& given, const std::string& keys) {
   std::size_t at = 0;
   for (const std::string& key : given) {
-    const std::string spelt = key.size() == 2 ? std::string("\x1b[") + LetterOf(key) : key;
-    const std::size_t found = keys.find(spelt, at);
-    if (found == std::string::npos) return false;
-    at = found + spelt.size();
+    if (!IsNamed(key)) {
+      const std::size_t found = keys.find(key, at);
+      if (found == std::string::npos) return false;
+      at = found + 1;
+      continue;
+    }
+    bool found = false;
+    for (std::size_t esc = keys.find(kEsc, at); esc != std::string::npos;
+         esc = keys.find(kEsc, esc + 1)) {
+      std::string decoded;
+      std::size_t length = 0;
+      if (Sequence(keys, esc, decoded, length) && decoded == key) {
+        at = esc + length;
+        found = true;
+        break;
+      }
+    }
+    if (!found) return false;
   }
   return true;
 }
@@ -171,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // The carrier drops when the door has waited 40 ticks with everything taken from the line: only
-  // a read left waiting inside ESC [ sees that.
+  // a read left waiting inside a sequence sees that.
   int idle = 0;
   sim.EveryWait([&](SimPlatform& s) {
     if (delivered == stream.size() && s.PendingCallerBytes() == 0 && ++idle == 40)
@@ -196,7 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::size_t after = delivered - sim.PendingCallerBytes();
       if (key.size() > 2) Broken(__LINE__);
       // A caller makes no 2-byte key but the named cursor keys (KeyDelete is the console's).
-      if (key.size() == 2 && (waitKey || LetterOf(key) == 0)) Broken(__LINE__);
+      if (key.size() == 2 && (waitKey || !IsNamed(key))) Broken(__LINE__);
       if (!utf8) {
         const std::string took = stream.substr(before, after - before);
         if (waitKey ? key != took : !NavResultFits(took, key)) Broken(__LINE__);
@@ -214,12 +287,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (left) {
-    // Only a read waiting for the last byte of ESC [ may see the carrier drop; the door took
-    // everything the caller sent.
+    // Only a read waiting inside a sequence (ESC O, or ESC [ and parameters) may see the carrier
+    // drop; the door took everything the caller sent.
     if (waitKey || delivered != stream.size() || sim.PendingCallerBytes() != 0) Broken(__LINE__);
-    if (allKeys.size() < 2 || allKeys.compare(allKeys.size() - 2, 2, "\x1b[") != 0)
-      Broken(__LINE__);
-    if (!utf8 && taken + 2 != stream.size()) Broken(__LINE__);
+    const std::size_t lastEsc = allKeys.rfind(kEsc);
+    if (lastEsc == std::string::npos || !PendingSequence(allKeys.substr(lastEsc))) Broken(__LINE__);
+    if (!utf8 && !PendingSequence(stream.substr(taken))) Broken(__LINE__);
   } else if (sim.PendingCallerBytes() != 0 || delivered != stream.size()) {
     Broken(__LINE__);
   }
