@@ -264,7 +264,7 @@ def main():
     if len(sys.argv) not in (3, 4) or sys.argv[3:] not in ([], ["--sanitized"]):
         fail("usage: probe_flood_test.py WIREFOX EXAMPLES_DIR [--sanitized]")
     if sys.argv[3:] == ["--sanitized"]:
-        PATIENCE = 60.0
+        PATIENCE = 120.0  # the 2 MB draining alone takes about 26 s there, more on a busy machine
         FIRST_SCREEN_SECONDS = SIGTERM_SECONDS = ANSWER_SECONDS = PATIENCE
         PEAK_MEMORY_KB = float("inf")
     wirefox, examples = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
