@@ -54,12 +54,7 @@ const std::array<Question, 21> kQuestions = {{
 // They are looked up in the folder --screens names, else in the working directory.
 void ShowSysopScreen(const std::string& base) {
   std::string answer;
-  std::string name = base;
-  if (const std::string& folder = CallerInfo.ScreenFolder; !folder.empty()) {
-    const char last = folder.back();
-    name = folder + (last == '/' || last == '\\' ? "" : "/") + base;
-  }
-  ShowScreenFile(name, "c", answer, 1);
+  ShowScreenFile(InFolder(CallerInfo.ScreenFolder, base), "c", answer, 1);
   StepBoundary();
 }
 

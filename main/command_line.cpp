@@ -74,13 +74,6 @@ std::optional<std::int32_t> PortNumberValue(const std::string& text) {
   return number;
 }
 
-std::optional<EmulationChoice> EmulationValue(const std::string& text) {
-  if (text == "ascii") return EmulationChoice::kAscii;
-  if (text == "ansi") return EmulationChoice::kAnsi;
-  if (text == "avatar") return EmulationChoice::kAvatar;
-  return std::nullopt;
-}
-
 // Fills the option from its value; an error text when the value is not one it takes.
 std::string Apply(ValueOption option, std::string_view name, const std::string& value,
                   ProgramOptions& options) {
@@ -138,6 +131,13 @@ std::string Apply(ValueOption option, std::string_view name, const std::string& 
 
 }  // namespace
 
+std::optional<EmulationChoice> EmulationValue(const std::string& text) {
+  if (text == "ascii") return EmulationChoice::kAscii;
+  if (text == "ansi") return EmulationChoice::kAnsi;
+  if (text == "avatar") return EmulationChoice::kAvatar;
+  return std::nullopt;
+}
+
 std::optional<std::int16_t> CharsetValue(const std::string& text) {
   if (text == "cp437") return 0;
   if (text == "utf8" || text == "utf-8") return 1;
@@ -189,8 +189,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments,
       if (argument.size() > 2) value = argument.substr(2);
     }
     const ValueOption option = OptionNamed(name);
+    // Not a standard option: one of the door's own, or unknown.
+    std::optional<std::size_t> own;
     if (option == ValueOption::kNone) {
-      const std::optional<std::size_t> own = DoorOptionNamed(name, door);
+      own = DoorOptionNamed(name, door);
       if (!own) {
         parsed.error = "unknown option '" + pc::PrintablePath(name) + "'";
         return parsed;
@@ -203,15 +205,6 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments,
         options.doorOptions.emplace_back(*own, std::string());
         continue;
       }
-      if (!value) {
-        if (i + 1 >= arguments.size()) {
-          parsed.error = "option '" + pc::PrintablePath(name) + "' needs a value";
-          return parsed;
-        }
-        value = arguments[++i];
-      }
-      options.doorOptions.emplace_back(*own, *value);
-      continue;
     }
     if (!value) {
       if (i + 1 >= arguments.size()) {
@@ -219,6 +212,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments,
         return parsed;
       }
       value = arguments[++i];
+    }
+    if (own) {  // applied once the configuration file has been read
+      options.doorOptions.emplace_back(*own, *value);
+      continue;
     }
     if (std::string error = Apply(option, name, *value, options); !error.empty()) {
       parsed.error = error;

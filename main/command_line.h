@@ -52,7 +52,9 @@ struct ParsedCommandLine {
 // taken.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, const DoorInfo& door);
 
-// The values --charset and --telnet (and DOOR_TELNET) take; nothing for any other text.
+// The values --emulation, --charset and --telnet (and DOOR_TELNET) take; nothing for any other
+// text.
+std::optional<EmulationChoice> EmulationValue(const std::string& text);
 std::optional<std::int16_t> CharsetValue(const std::string& text);
 std::optional<std::int16_t> TelnetValue(const std::string& text);
 

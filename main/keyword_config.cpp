@@ -27,13 +27,6 @@ std::string KeyForm(std::string_view key) {
   return form;
 }
 
-std::optional<EmulationChoice> EmulationNamed(const std::string& text) {
-  if (text == "ascii") return EmulationChoice::kAscii;
-  if (text == "ansi") return EmulationChoice::kAnsi;
-  if (text == "avatar") return EmulationChoice::kAvatar;
-  return std::nullopt;
-}
-
 // Puts one library key's value into `settings`. Returns false when `key` is not a library key;
 // otherwise sets `error` when the value is not one the key takes.
 bool LibraryKey(const std::string& key, const std::string& value, KeywordSettings& settings,
@@ -66,7 +59,7 @@ bool LibraryKey(const std::string& key, const std::string& value, KeywordSetting
     settings.telnet = TelnetValue(value);
     if (!settings.telnet) bad("auto, on or off");
   } else if (key == "emulation") {
-    settings.emulation = EmulationNamed(value);
+    settings.emulation = EmulationValue(value);
     if (!settings.emulation) bad("ascii, ansi or avatar");
   } else {
     return false;

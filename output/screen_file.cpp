@@ -182,15 +182,17 @@ void DisplayText(const std::string& source, int& mode, std::string& keys) {
   ShowPieces(d, file);
 }
 
+std::string InFolder(std::string_view folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  const char last = folder.back();
+  return std::string(folder) + (last == '/' || last == '\\' ? "" : "/") + std::string(name);
+}
+
 void ShowScreenFile(const std::string& base, const std::string& keys, std::string& answer,
                     int kind) {
   // A bare name is looked up in the door's screen folder (--screens), when it has one.
-  std::string path = base;
-  if (const std::string& folder = DoorSession.ScreenFolder;
-      !folder.empty() && base.find_first_of("/\\") == std::string::npos) {
-    const char last = folder.back();
-    path = folder + (last == '/' || last == '\\' ? "" : "/") + base;
-  }
+  const bool bare = base.find_first_of("/\\") == std::string::npos;
+  const std::string path = bare ? InFolder(DoorSession.ScreenFolder, base) : base;
   std::string name = path + ".ANS";
   if (DoorSession.Emulation <= 0 || !ScreenFileThere(name)) {
     name = path + ".ASC";

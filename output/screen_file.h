@@ -36,6 +36,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace wirefox {
 
@@ -43,6 +44,10 @@ namespace wirefox {
 // `keys` is upper-cased and, after a stop by a listed key, holds that key alone. The line display
 // turns `mode` 8 into 6 and 9 into 7. A missing file gives FileNotFound and nothing else.
 void DisplayText(const std::string& source, int& mode, std::string& keys);
+
+// `name` in `folder`: "art" and "WELCOME" give "art/WELCOME" (a folder that ends in / or a
+// backslash is joined without another /); an empty folder gives the name as it is.
+std::string InFolder(std::string_view folder, std::string_view name);
 
 // Shows the screen file `base` + ".ANS" for a caller with ANSI or AVATAR (when it exists), else
 // `base` + ".ASC"; an ASCII caller never gets the .ANS file. `kind` 0 or less shows it in mode 4

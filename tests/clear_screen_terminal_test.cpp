@@ -13,46 +13,14 @@
 #include "wirefox/output/screen_file.h"
 
 #ifdef WIREFOX_HAVE_VTERM
-#include <vterm.h>
+#include "tests/support/vterm_terminal.h"
 #endif
 
 namespace wirefox {
 namespace {
 
 #ifdef WIREFOX_HAVE_VTERM
-// An 80 x 25 xterm-like terminal.
-class Terminal {
- public:
-  Terminal() : vt_(vterm_new(25, 80)) {
-    vterm_set_utf8(vt_, 0);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Terminal() { vterm_free(vt_); }
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
-
-  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-  // The cursor, 0-based.
-  VTermPos Cursor() const {
-    VTermPos pos;
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return pos;
-  }
-  std::string Row(int row, int length) const {
-    std::string text;
-    for (int column = 0; column < length; ++column) {
-      VTermScreenCell cell;
-      vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-      text.push_back(cell.chars[0] == 0 ? ' ' : static_cast<char>(cell.chars[0]));
-    }
-    return text;
-  }
-
- private:
-  VTerm* vt_;
-  VTermScreen* screen_;
-};
+using test::Terminal;
 #endif
 
 class ClearOnATerminal : public test::CallTest {};
